@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "frame/DriveInfo.h"
+#include "frame/Theme.h"
+#include "uikit/RECORD_ARRAY.h"
+
+class CMainWindow;
+class UI_VW;
+class DLG_CAR_INFO;
+
+// The one process-wide record of the main program: window, settings, identity,
+// drives and card, server answers and the update's shared state. Reached through
+// GetAppContext() from any thread; lives until the process ends. Members written by
+// workers are described with their synchronisation where the worker is.
+struct AppContext {
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // Window
+    CMainWindow* m_pMainWnd = nullptr;
+
+    // Identity: the program's build number (set by the build).
+    std::int32_t m_version = 0;
+
+    // Settings read at start-up
+    std::string m_serverUrl;
+    std::string m_uuid;
+    char m_mode[64] = {};  // at most 20 characters used
+    bool m_isDownloadMap = false;
+    bool m_isDownloadSw = false;
+    char m_downloadPath[512] = {};
+
+    // Drives and card. Roots are mount points, so they are sized for a path.
+    RECORD_ARRAY m_drives;  // DriveInfo records
+    char m_selectedDrive[260] = {};
+    char m_naviPath[260] = {};
+
+    // Self-update
+    std::int32_t m_selfUpdateId = 0;
+    std::int32_t m_selfUpdateMajor = 0;
+    std::string m_selfUpdateUrl;
+
+    // Update workflow and server answers
+    DLG_CAR_INFO* m_pCarInfo = nullptr;
+    char m_pathBuf[512] = {};
+    std::string m_naviSubPath;
+    std::string m_fileName;
+    bool m_formatResult = false;
+    std::int32_t m_sdDeleteResult = 0;
+    std::string m_updateStartTime;
+    std::string m_updateEndTime;
+    std::string m_accessToken;
+    std::string m_resp_update_id;
+
+    // Vehicle: the model table and the chosen vehicle
+    RECORD_ARRAY m_models;  // ModelRecord entries
+    char m_modelCode[128] = {};
+    char m_modelName[128] = {};
+    char m_submodelCode[128] = {};
+    char m_submodelName[128] = {};
+    std::string m_submodelYear;
+    std::int32_t m_submodelGeneration = 0;
+
+    // Versions: the server's newest, the download folder's and the card's
+    char m_newFirmwareVersion[50] = {};
+    char m_newMapVersion[50] = {};
+    char m_newAppVersion[50] = {};
+    char m_oldFirmwareVersion[50] = {};
+    char m_oldMapVersion[50] = {};
+    char m_sdVersion[50] = {};
+    char m_sdSwVersion[50] = {};
+    char m_sdSwVersionText[50] = {};
+    char m_sdMapVersion[50] = {};
+    char m_sdMapDataVersion[50] = {};
+    char m_sdModelCode[128] = {};
+    char m_sdSubmodelCode[128] = {};
+
+    // Input tracking of the main window
+    UI_VW* m_pressScreen = nullptr;  // the screen that received the last button press
+    bool m_pressed = false;
+    int m_pressX = 0, m_pressY = 0;
+    int m_moveX = 0, m_moveY = 0;
+    int m_maxMoveDistance = 0;
+};
+
+inline constexpr std::size_t kListGrowth = 30;
+
+// The accessor: the single context, constructed on first use (main calls it first).
+AppContext* GetAppContext();

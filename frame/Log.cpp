@@ -1,0 +1,108 @@
+#include "frame/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+namespace {
+
+constexpr int kTraceLimit = 1023;
+constexpr int kDebugLimit = 9999;
+
+struct LogState {
+    std::mutex mutex;
+    std::string folder;
+    FILE* trace = nullptr;
+    bool debugFirstCall = true;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+// Callers hold the state's mutex.
+std::string FolderLocked(LogState& s) {
+    if (s.folder.empty()) s.folder = platform::UserDataFolder();
+    return s.folder;
+}
+
+}  // namespace
+
+void SetLogFolder(const char* folder) {
+    std::lock_guard lock(State().mutex);
+    State().folder = folder ? folder : "";
+}
+
+void OpenTraceLog() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::string path = FolderLocked(s) + "/debug_log.txt";
+    if (s.trace || !platform::PathExists(path)) return;
+    s.trace = std::fopen(path.c_str(), "wt");
+}
+
+void CloseTraceLog() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.trace) std::fclose(s.trace);
+    s.trace = nullptr;
+}
+
+void TraceLog(const char* format, ...) {
+    // one byte more than the message limit so that the newline always fits
+    char text[kTraceLimit + 2] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, kTraceLimit + 1, format, args);
+    va_end(args);
+    size_t len = std::char_traits<char>::length(text);
+    if (len == 0 || text[len - 1] != '\n') text[len] = '\n';
+
+    platform::DebugOutput(text);
+
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.trace) return;
+    platform::LocalTime t = platform::LocalTimeNow();
+    std::fprintf(s.trace, "%02d-%02d %02dh %02dm %02ds : ", t.month, t.day, t.hour, t.minute, t.second);
+    std::fputs(text, s.trace);
+    std::fflush(s.trace);
+}
+
+void DebugLog(const char* format, ...) {
+    char message[kDebugLimit + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+
+    platform::LocalTime t = platform::LocalTimeNow();
+    static char line[20000];  // guarded by the state's mutex below
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03ld %s", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, static_cast<long>(t.millisecond), message);
+    std::string path = FolderLocked(s) + "/__DEBUG__.txt";
+    if (s.debugFirstCall) {
+        s.debugFirstCall = false;
+        platform::RemoveFile(path);
+    }
+    FILE* file = std::fopen(path.c_str(), "a+t");
+    if (!file) return;
+    std::fprintf(file, "%s\n", line);
+    std::fflush(file);
+    std::fclose(file);
+}
+
+void ResetLogsForNewRun() {
+    CloseTraceLog();
+    std::lock_guard lock(State().mutex);
+    State().debugFirstCall = true;
+}

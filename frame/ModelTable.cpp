@@ -1,0 +1,19 @@
+#include "frame/ModelTable.h"
+
+#include <cstring>
+
+#include "frame/AppContext.h"
+
+XBMP* FindSubmodelValue(const char* modelCode, const char* submodelCode) {
+    if (!modelCode || !submodelCode) return nullptr;
+    const RECORD_ARRAY& models = GetAppContext()->m_models;
+    for (int m = 0; m < models.Count(); ++m) {
+        const auto* model = models.Get<ModelRecord>(m);
+        if (std::strcmp(model->code, modelCode) != 0 || !model->submodels) continue;
+        for (int s = 0; s < model->submodels->Count(); ++s) {
+            const auto* submodel = model->submodels->Get<SubmodelRecord>(s);
+            if (std::strcmp(submodel->code, submodelCode) == 0) return submodel->picture;
+        }
+    }
+    return nullptr;
+}

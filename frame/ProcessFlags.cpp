@@ -1,0 +1,4 @@
+#include "frame/ProcessFlags.h"
+
+std::atomic<bool> g_isQuitting{false};
+std::atomic<bool> g_stopKeepAwake{false};

@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// True when the path names an existing file or folder.
+bool PathExists(const std::string& path);
+
+// Creates one folder; an existing folder is no error.
+bool CreateFolder(const std::string& path);
+
+// Creates a folder and every missing parent.
+bool CreateFolders(const std::string& path);
+
+bool RemoveFile(const std::string& path);
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Writes the content to a temporary file beside `path`, flushes it to disk and
+// renames it over `path`, so readers see either the old or the new file.
+bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace platform
