@@ -7,4 +7,7 @@ target_compile_options(norvale_warnings INTERFACE
 if(NORVALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # GCC 12's flow analysis gives false "maybe uninitialized" reports inside the standard
+  # library (std::regex, std::function) once the sanitizers instrument it.
+  target_compile_options(norvale_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
