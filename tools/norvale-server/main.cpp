@@ -1,0 +1,210 @@
+// norvale-server: the reference update server. It answers the update client's API
+// over HTTP and HTTPS from a data folder, and generates a demo data folder.
+#include <openssl/ssl.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DataStore.h"
+#include "DemoData.h"
+#include "Faults.h"
+#include "HttpConnection.h"
+#include "Routes.h"
+#include "Sessions.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  norvale-server make-demo DIR [--size MB] [--program-version N]\n"
+    "      Writes the demo data folder DIR (default size 64 MB, generated, deterministic).\n"
+    "  norvale-server --data DIR [options]\n"
+    "      Serves DIR until SIGTERM or SIGINT.\n"
+    "\n"
+    "Options:\n"
+    "  --host ADDR        address to listen on (default 127.0.0.1)\n"
+    "  --port N           HTTP port (default 8080; 0 picks a free port)\n"
+    "  --tls-port N       also serve HTTPS on port N (0 picks a free port); needs --cert and --key\n"
+    "  --cert FILE        server certificate chain (PEM)\n"
+    "  --key FILE         private key of the certificate (PEM)\n"
+    "  --fault RULE       inject a fault for this run (repeatable), RULE = KIND[=VALUE][@MATCH][*TIMES]:\n"
+    "                       drop=N      close the connection after N bytes of the body\n"
+    "                       rate=N      send bodies at N bytes per second\n"
+    "                       status=N    answer with status N\n"
+    "                       page404[=N] answer with a \"404 Not Found\" HTML page (status N, default 404)\n"
+    "                       json=malformed|empty|html   spoil JSON answers\n"
+    "                       crc, size   wrong CRC / size for list entries whose path contains MATCH\n"
+    "                       norange     ignore Range and send the whole file with 200\n"
+    "                       delay=MS    wait before answering\n"
+    "                     MATCH is searched in the decoded path and query; TIMES limits the uses.\n"
+    "  --control          accept fault rules per request: POST /_norvale/faults (one rule a line),\n"
+    "                     POST /_norvale/faults/clear (for tests; never on a shared network)\n"
+    "  --journal FILE     append every request's raw bytes (hex) to FILE as JSON lines\n"
+    "  --log-requests     print one line per request (method, path, status) on standard output\n"
+    "  --help             show this text\n"
+    "\n"
+    "Result reports are appended to DIR/reports.jsonl.\n";
+
+struct Options {
+    std::string data;
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    int tlsPort = -1;
+    std::string cert, key, journal;
+    std::vector<FaultRule> faults;
+    bool control = false;
+    bool logRequests = false;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "norvale-server: %s\n", message.c_str());
+    return 2;
+}
+
+int MakeDemo(int argc, char** argv) {
+    if (argc < 3) return Fail("make-demo needs a folder\n" + std::string(kUsage));
+    std::uint64_t megabytes = 64;
+    std::int64_t version = NORVALE_BUILD_NUMBER;
+    for (int i = 3; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--size" && i + 1 < argc)
+            megabytes = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--program-version" && i + 1 < argc)
+            version = std::strtoll(argv[++i], nullptr, 10);
+        else
+            return Fail("unknown make-demo option " + arg);
+    }
+    std::string error;
+    if (!MakeDemoData(argv[2], megabytes * 1024 * 1024, version, error)) return Fail(error);
+    std::printf("norvale-server: demo data written to %s (%llu MB)\n", argv[2], static_cast<unsigned long long>(megabytes));
+    return 0;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (arg == "--control") {
+            options.control = true;
+        } else if (arg == "--log-requests") {
+            options.logRequests = true;
+        } else if (arg == "--data" || arg == "--host" || arg == "--port" || arg == "--tls-port" || arg == "--cert" ||
+                   arg == "--key" || arg == "--journal" || arg == "--fault") {
+            if (!(v = value())) {
+                error = arg + " needs a value";
+                return false;
+            }
+            if (arg == "--data") options.data = v;
+            if (arg == "--host") options.host = v;
+            if (arg == "--port") options.port = std::atoi(v);
+            if (arg == "--tls-port") options.tlsPort = std::atoi(v);
+            if (arg == "--cert") options.cert = v;
+            if (arg == "--key") options.key = v;
+            if (arg == "--journal") options.journal = v;
+            if (arg == "--fault") {
+                auto rule = ParseFaultRule(v);
+                if (!rule) {
+                    error = std::string("bad fault rule ") + v;
+                    return false;
+                }
+                options.faults.push_back(*rule);
+            }
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (options.data.empty()) error = "--data DIR is required";
+    else if (options.tlsPort >= 0 && (options.cert.empty() || options.key.empty())) error = "--tls-port needs --cert and --key";
+    return error.empty();
+}
+
+struct SslCtxDeleter {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
+std::unique_ptr<SSL_CTX, SslCtxDeleter> MakeTlsContext(const Options& options, std::string& error) {
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> ctx(SSL_CTX_new(TLS_server_method()));
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), options.cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx.get(), options.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx.get()) != 1) {
+        error = "cannot use the certificate " + options.cert + " with the key " + options.key;
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    return ctx;
+}
+
+int Bind(HttpConnectionServer& server, const Options& options, int port) {
+    if (port == 0) return server.bind_to_any_port(options.host);
+    return server.bind_to_port(options.host, port) ? port : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "make-demo") == 0) return MakeDemo(argc, argv);
+
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) return Fail(error + "\n\n" + kUsage);
+    DataStore data(options.data);
+    if (!data.LooksValid(error)) return Fail(error);
+
+    // Signals are taken by this thread only; every other thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Sessions sessions;
+    Faults faults;
+    for (const FaultRule& rule : options.faults) faults.Add(rule);
+    ServerContext context{data, sessions, faults, options.journal, options.control};
+
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> tls;
+    if (options.tlsPort >= 0 && !(tls = MakeTlsContext(options, error))) return Fail(error);
+
+    std::vector<std::unique_ptr<HttpConnectionServer>> servers;
+    servers.push_back(std::make_unique<HttpConnectionServer>(nullptr));
+    if (tls) servers.push_back(std::make_unique<HttpConnectionServer>(tls.get()));
+    std::string line = "norvale-server: listening on";
+    for (auto& server : servers) {
+        InstallRoutes(*server, context);
+        if (options.logRequests)
+            server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+                std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+                std::fflush(stdout);
+            });
+        int wanted = server->secure() ? options.tlsPort : options.port;
+        int port = Bind(*server, options, wanted);
+        if (port <= 0) return Fail("cannot listen on " + options.host + ":" + std::to_string(wanted));
+        line += std::string(" ") + (server->secure() ? "https" : "http") + "://" + options.host + ":" + std::to_string(port);
+    }
+    std::printf("%s (data %s)\n", line.c_str(), options.data.c_str());
+    std::fflush(stdout);
+
+    std::vector<std::thread> threads;
+    for (auto& server : servers) threads.emplace_back([&server] { server->listen_after_bind(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    g_serverStopping = true;
+    for (auto& server : servers) server->stop();
+    for (auto& thread : threads) thread.join();
+    std::printf("norvale-server: stopped\n");
+    return 0;
+}
