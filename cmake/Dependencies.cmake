@@ -9,3 +9,8 @@ find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Drawing and images: AGG with its FreeType font engine, libpng (above), libjpeg.
+pkg_check_modules(AGG REQUIRED IMPORTED_TARGET libagg)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)

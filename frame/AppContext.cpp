@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
+#include "uikit/Paths.h"
 
 #ifndef NORVALE_BUILD_NUMBER
 #error "the build sets NORVALE_BUILD_NUMBER"
@@ -36,7 +38,40 @@ AppContext::AppContext() {
     InitLayoutAndTheme();
 }
 
-AppContext::~AppContext() = default;
+namespace {
+
+// The shared images: slot, image number in the package, cell size (0 = the image's own).
+struct SharedImage {
+    int slot, id, cellWidth, cellHeight;
+};
+constexpr SharedImage kSharedImages[] = {
+    {4, 21, 0, 0},  {5, 22, 210, 50}, {8, 26, 0, 0},  {9, 23, 0, 0},  {10, 24, 0, 0}, {11, 25, 0, 0},
+    {12, 1, 0, 0},  {13, 2, 0, 0},    {14, 3, 0, 0},  {16, 5, 0, 0},  {15, 4, 0, 0},  {17, 6, 0, 0},
+    {20, 17, 0, 0}, {19, 18, 0, 0},   {18, 19, 0, 0}, {21, 20, 0, 0}, {22, 15, 0, 0}, {23, 16, 0, 0},
+};
+
+}  // namespace
+
+int AppContext::LoadSkin() {
+    const std::string path = ImagePath("\\vx2019.uib");
+    if (!FileExists(path.c_str())) return 0;
+    m_skin.Close();
+    const bool opened = m_skin.Open(path.c_str());
+    // An image that does not load stays empty; screens then draw nothing there.
+    for (const SharedImage& image : kSharedImages) {
+        XBMP& bitmap = m_images[image.slot];
+        bitmap.Unload();
+        bitmap.SetSource(image.id, image.cellWidth, image.cellHeight, 0);
+        bitmap.Load();
+    }
+    return opened ? 1 : 0;
+}
+
+AppContext::~AppContext() {
+    // The shared images go back to the package before it closes.
+    for (XBMP& image : m_images) image.Unload();
+    m_skin.Close();
+}
 
 AppContext* GetAppContext() {
     static AppContext context;

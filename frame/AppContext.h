@@ -5,6 +5,8 @@
 #include "frame/DriveInfo.h"
 #include "frame/Theme.h"
 #include "uikit/RECORD_ARRAY.h"
+#include "uikit/UIB_READER.h"
+#include "uikit/XBMP.h"
 
 class CMainWindow;
 class UI_VW;
@@ -20,8 +22,13 @@ struct AppContext {
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    // Window
+    // Window and skin
     CMainWindow* m_pMainWnd = nullptr;
+    UIB_READER m_skin;      // the open skin package "vx2019.uib"
+    XBMP m_images[24];      // shared skin images; LoadSkin loads 18 of them
+
+    // Opens the skin package and loads the shared images; non-zero on success.
+    int LoadSkin();
 
     // Identity: the program's build number (set by the build).
     std::int32_t m_version = 0;

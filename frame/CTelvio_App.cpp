@@ -10,7 +10,9 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "uikit/ImageLog.h"
 #include "uikit/Paths.h"
+#include "uikit/XBMP.h"
 
 void ShowStartupError(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
@@ -68,9 +70,29 @@ bool CTelvio_App::PrepareFoldersAndSkin() {
     return true;
 }
 
-bool CTelvio_App::LoadSkinAndSharedImages() {
-    // The skin package and its image hooks come with the drawing toolkit.
+namespace {
+
+// Image number N of the toolkit is entry N - 1 of the skin package; 0 loads nothing.
+bool AcquireSkinImage(int id, XBMP* bitmap) {
+    if (id == 0 || !bitmap) return false;
+    XIMAGE* image = GetAppContext()->m_skin.Acquire(id - 1, bitmap);
+    if (!image) return false;
+    bitmap->m_image = *image;
     return true;
+}
+
+void ReleaseSkinImage(int id, XBMP* bitmap) {
+    if (id != 0) GetAppContext()->m_skin.Release(id - 1, bitmap);
+}
+
+void LogImageProblem(const char* line) { DebugLog("%s", line); }
+
+}  // namespace
+
+bool CTelvio_App::LoadSkinAndSharedImages() {
+    SetImageLogHook(LogImageProblem);
+    SetPackageHooks(AcquireSkinImage, ReleaseSkinImage);
+    return GetAppContext()->LoadSkin() != 0;
 }
 
 bool CTelvio_App::CreateMainWindow() {
