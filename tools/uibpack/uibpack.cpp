@@ -3,6 +3,9 @@
 //   uibpack build MANIFEST OUTPUT [--sources DIR] [--no-names]
 //   uibpack list PACKAGE
 //   uibpack extract PACKAGE DIR
+//   uibpack render PACKAGE DIR [FONT]   every image as DIR/ID.png (over a checkerboard,
+//                                       with the toolkit's pixel loops) and, with a
+//                                       TrueType FONT, DIR/text-flags.png
 //
 // A manifest has one entry per line, "ID KIND FILE", ids counted from 1 (gaps become
 // empty entries of type 2, which never load). KIND is
@@ -27,7 +30,12 @@
 #include "tools/uibpack/Encoders.h"
 #include "uikit/BmpFormat.h"
 #include "uikit/ImageDecoders.h"
+#include "uikit/Fonts.h"
+#include "uikit/PixelLoops.h"
+#include "uikit/PngWriter.h"
 #include "uikit/UIB_READER.h"
+#include "uikit/XBMP.h"
+#include "uikit/XDC.h"
 
 namespace {
 
@@ -217,13 +225,85 @@ int Extract(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Rows of a test picture: a grey checkerboard, so transparency shows.
+struct Canvas {
+    int width, height;
+    std::vector<unsigned char> bits;
+    std::vector<unsigned char*> rows;
+    Canvas(int w, int h) : width(w), height(h), bits(static_cast<std::size_t>(w) * h * 3), rows(h) {
+        for (int y = 0; y < h; ++y) {
+            rows[y] = bits.data() + static_cast<std::size_t>(y) * w * 3;
+            for (int x = 0; x < w; ++x)
+                std::memset(rows[y] + 3 * x, ((x / 8 + y / 8) % 2) ? 0x66 : 0x99, 3);
+        }
+    }
+    SurfacePixels Pixels() { return SurfacePixels{rows.data(), width, height}; }
+};
+
+// One line per text flag, each in its own framed box.
+void RenderTextFlags(const std::string& path) {
+    struct Sample {
+        unsigned flags;
+        const char* label;
+    };
+    const Sample samples[] = {{0, "left 노르베일 Norvale"},
+                              {XDC_TEXT_CENTER, "centre 가운데"},
+                              {XDC_TEXT_RIGHT, "right 오른쪽"},
+                              {XDC_TEXT_VCENTER, "vcentre 세로 가운데"},
+                              {XDC_TEXT_BOTTOM, "bottom 아래"},
+                              {XDC_TEXT_WRAP, "wrap: 업데이트는 평균 30~50분 소요됩니다.\n(line feed)"},
+                              {XDC_TEXT_CENTER | XDC_TEXT_SINGLELINE, "0x21 확  인"},
+                              {XDC_TEXT_SHADOW | XDC_TEXT_CENTER | XDC_TEXT_VCENTER, "shadow 그림자"},
+                              {XDC_TEXT_MEASURE, "measure: nothing drawn"}};
+    Canvas canvas(420, 50 * 9);
+    XDC dc;
+    dc.AttachSurface(canvas.bits.data(), canvas.rows.data(), canvas.width, canvas.height);
+    dc.FillRect(0, 0, canvas.width, canvas.height, 0xFF342822);
+    dc.SetShadowColor(0xC8000000);
+    int top = 0;
+    for (const Sample& sample : samples) {
+        const XRECT box{10, top + 4, 410, top + 46};
+        dc.SetLine(1, 0xFF6C6C6C);
+        dc.FrameRect(box.left, box.top, box.right - 1, box.bottom - 1);
+        dc.SetFontSize(15);
+        dc.SetTextColor(0xFFFFFFFF);
+        dc.DrawText(sample.label, -1, box, sample.flags, 4);
+        top += 50;
+    }
+    WriteSurfacePng(canvas.Pixels(), path);
+}
+
+int Render(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args.size() > 3) return Fail("render needs PACKAGE DIR [FONT]");
+    UIB_READER reader;
+    if (!reader.Open(args[0].c_str()) || !reader.IsOpen()) return Fail("cannot open package " + args[0]);
+    if (!platform::CreateFolders(args[1])) return Fail("cannot create " + args[1]);
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+        const XIMAGE* image = reader.Acquire(i, nullptr);
+        if (!image) continue;
+        Canvas canvas(image->width, image->height);
+        BlitImage(*image, canvas.rows.data(), 0, 0, image->width, image->height, 0, 0, XBMP_MODE_COPY, 0);
+        const std::string out = args[1] + "/" + std::to_string(i + 1) + ".png";
+        reader.Release(i, nullptr);
+        if (!WriteSurfacePng(canvas.Pixels(), out)) return Fail("cannot write " + out);
+        std::printf("%s\n", out.c_str());
+    }
+    if (args.size() == 3) {
+        if (!xdc::LoadFontFile(args[2].c_str())) return Fail("not a font: " + args[2]);
+        RenderTextFlags(args[1] + "/text-flags.png");
+        std::printf("%s/text-flags.png\n", args[1].c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: uibpack build MANIFEST OUTPUT [--sources DIR] [--no-names]\n"
                    "       uibpack list PACKAGE\n"
-                   "       uibpack extract PACKAGE DIR\n",
+                   "       uibpack extract PACKAGE DIR\n"
+                   "       uibpack render PACKAGE DIR [FONT]\n",
                    stderr);
         return 2;
     }
@@ -232,5 +312,6 @@ int main(int argc, char** argv) {
     if (command == "build") return Build(args);
     if (command == "list") return List(args);
     if (command == "extract") return Extract(args);
+    if (command == "render") return Render(args);
     return Fail("unknown command " + command);
 }
