@@ -14,3 +14,6 @@ pkg_check_modules(AGG REQUIRED IMPORTED_TARGET libagg)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+# Windows and the user-interface loop; the login manager's sleep inhibitor
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
