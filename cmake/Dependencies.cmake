@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+# The machine's volumes (platform/)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 # Update service client and the reference update server
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)

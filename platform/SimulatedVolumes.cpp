@@ -1,0 +1,109 @@
+#include "platform/SimulatedVolumes.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+void AddError(std::string* error, const std::string& text) {
+    if (!error) return;
+    if (!error->empty()) *error += "; ";
+    *error += text;
+}
+
+bool ReadType(const Json::Value& entry, DriveType& type) {
+    if (!entry.isMember("type")) {
+        type = DriveType::Removable;
+        return true;
+    }
+    const Json::Value& value = entry["type"];
+    if (!value.isString()) return false;
+    const std::string text = value.asString();
+    if (text == "removable") type = DriveType::Removable;
+    else if (text == "fixed") type = DriveType::Fixed;
+    else if (text == "remote") type = DriveType::Remote;
+    else return false;
+    return true;
+}
+
+bool ReadSize(const Json::Value& entry, const char* name, std::optional<std::uint64_t>& size) {
+    if (!entry.isMember(name)) return true;
+    const Json::Value& value = entry[name];
+    if (!value.isUInt64()) return false;
+    size = value.asUInt64();
+    return true;
+}
+
+bool ReadText(const Json::Value& entry, const char* name, std::string& text) {
+    if (!entry.isMember(name)) return true;
+    if (!entry[name].isString()) return false;
+    text = entry[name].asString();
+    return true;
+}
+
+bool ReadCommand(const Json::Value& entry, std::vector<std::string>& command) {
+    if (!entry.isMember("format_command")) return true;
+    const Json::Value& value = entry["format_command"];
+    if (!value.isArray() || value.empty()) return false;
+    for (const Json::Value& part : value) {
+        if (!part.isString()) return false;
+        command.push_back(part.asString());
+    }
+    return true;
+}
+
+std::string RootFolder(const std::string& root, const fs::path& base) {
+    fs::path path(root);
+    if (path.is_relative()) path = base / path;
+    std::string text = path.lexically_normal().string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+bool ReadEntry(const Json::Value& entry, const fs::path& base, Volume& volume) {
+    if (!entry.isObject() || !entry["root"].isString() || entry["root"].asString().empty()) return false;
+    volume.root = RootFolder(entry["root"].asString(), base);
+    volume.simulated = true;
+    return ReadType(entry, volume.type) && ReadText(entry, "label", volume.label) &&
+           ReadText(entry, "filesystem", volume.fileSystem) && ReadSize(entry, "total_bytes", volume.totalBytes) &&
+           ReadSize(entry, "free_bytes", volume.freeBytes) && ReadCommand(entry, volume.formatCommand);
+}
+
+}  // namespace
+
+std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error) {
+    std::vector<Volume> volumes;
+    std::optional<std::string> text = ReadWholeFile(file);
+    if (!text) {
+        AddError(error, "cannot read " + file);
+        return volumes;
+    }
+    Json::CharReaderBuilder builder;
+    Json::Value document;
+    std::string parseErrors;
+    std::istringstream stream(*text);
+    if (!Json::parseFromStream(builder, stream, &document, &parseErrors) || !document.isObject() ||
+        !document["volumes"].isArray()) {
+        AddError(error, file + " is not a volume list: " + parseErrors);
+        return volumes;
+    }
+    std::error_code ec;
+    const fs::path base = fs::absolute(fs::path(file), ec).parent_path();
+    for (Json::ArrayIndex i = 0; i < document["volumes"].size(); ++i) {
+        Volume volume;
+        if (ReadEntry(document["volumes"][i], base, volume)) volumes.push_back(std::move(volume));
+        else AddError(error, "volume " + std::to_string(i) + " skipped");
+    }
+    std::stable_sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.root < b.root; });
+    return volumes;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Volume.h"
+
+namespace platform {
+
+// Reads a file of simulated volumes, which stands in for the mount table in tests and
+// the demo:
+//
+//   { "volumes": [ { "root": "/tmp/t1/card", "label": "NAVI", "type": "removable",
+//                    "filesystem": "FAT32", "total_bytes": 7948206080,
+//                    "free_bytes": 7000000000,
+//                    "format_command": ["/path/to/script", "{root}"] } ] }
+//
+// "type" is "removable" (the default), "fixed" or "remote"; a relative root is taken
+// from the file's folder. Entries that do not fit this form are skipped and named in
+// `error`; a file that cannot be read or parsed gives no volumes. The result is in the
+// order of the roots.
+std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/Volumes.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/SimulatedVolumes.h"
+#include "platform/SystemVolumes.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::string WithoutTrailingSeparator(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// The path in a form comparable with roots: absolute, symbolic links of its existing
+// part resolved, "." and ".." gone, no trailing separator.
+std::string ComparablePath(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    if (ec) return {};
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return WithoutTrailingSeparator((ec ? absolute.lexically_normal() : resolved.lexically_normal()).string());
+}
+
+bool Contains(const std::string& root, const std::string& path) {
+    if (root == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<FsStatistics> StatFileSystem(const std::string& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+    FsStatistics statistics;
+    statistics.blockSize = st.f_frsize ? st.f_frsize : st.f_bsize;
+    statistics.blocks = st.f_blocks;
+    statistics.availableBlocks = st.f_bavail;
+    return statistics;
+}
+
+std::string SimulatedVolumesFile() {
+    const char* file = std::getenv("NORVALE_VOLUMES");
+    return file ? file : "";
+}
+
+std::vector<Volume> ListVolumes() {
+    const std::string simulated = SimulatedVolumesFile();
+    if (!simulated.empty()) return ReadSimulatedVolumes(simulated);
+    return ListSystemVolumes(SystemVolumeSources{});
+}
+
+bool HasMedium(const Volume& volume) {
+    std::error_code ec;
+    return fs::is_directory(volume.root, ec);
+}
+
+std::optional<VolumeSpace> QueryVolumeSpace(const Volume& volume) {
+    if (!HasMedium(volume)) return std::nullopt;
+    std::optional<FsStatistics> statistics = StatFileSystem(volume.root);
+    if (!statistics) return std::nullopt;
+    VolumeSpace space;
+    space.totalBytes = volume.totalBytes.value_or(statistics->blocks * statistics->blockSize);
+    space.freeBytes = volume.freeBytes.value_or(statistics->availableBlocks * statistics->blockSize);
+    return space;
+}
+
+const Volume* VolumeContaining(const std::vector<Volume>& volumes, const std::string& path) {
+    if (path.empty()) return nullptr;
+    const std::string wanted = ComparablePath(path);
+    const Volume* best = nullptr;
+    std::size_t bestLength = 0;
+    for (const Volume& volume : volumes) {
+        // Mount points are already absolute and free of links; a simulated root may be
+        // reached through a link (/tmp on some systems).
+        const std::string root = volume.simulated ? ComparablePath(volume.root) : WithoutTrailingSeparator(volume.root);
+        if (Contains(root, wanted) && (!best || root.size() > bestLength)) {
+            best = &volume;
+            bestLength = root.size();
+        }
+    }
+    return best;
+}
+
+std::optional<Volume> VolumeOfPath(const std::string& path) {
+    std::vector<Volume> volumes = ListVolumes();
+    const Volume* volume = VolumeContaining(volumes, path);
+    if (!volume) return std::nullopt;
+    return *volume;
+}
+
+DriveType DriveTypeOf(const std::string& path) {
+    std::optional<Volume> volume = VolumeOfPath(path);
+    return volume ? volume->type : DriveType::NoRootDir;
+}
+
+}  // namespace platform
