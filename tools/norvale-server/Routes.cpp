@@ -400,8 +400,10 @@ private:
         std::string path = ctx_.data.StaticPath(relative);
         if (path.empty()) return SendBody(req, res, 404, kNotFoundPage, "text/html; charset=utf-8");
         std::string ext = std::filesystem::path(path).extension().string();
+        // Plain text goes out with the character set in capitals, as many servers write it.
         std::string type = ext == ".png"    ? "image/png"
                            : ext == ".html" ? "text/html; charset=utf-8"
+                           : ext == ".txt"  ? "text/plain; charset=UTF-8"
                                             : "application/octet-stream";
         SendFile(req, res, path, type);
     }

@@ -1,0 +1,62 @@
+#pragma once
+#include <json/json.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reading the server's answers. An answer that is not a JSON object, or is larger than
+// `kMaxAnswerSize`, is treated as empty; a member of another JSON type than the one
+// the server sends counts as missing.
+
+inline constexpr std::size_t kMaxAnswerSize = 16 * 1024 * 1024;
+
+// The answer as a JSON object (comments allowed), or nothing.
+std::optional<Json::Value> ParseAnswerObject(const std::string& answer);
+
+// Session opening: "x-access-token", "" when missing.
+std::string ParseSessionToken(const std::string& answer);
+
+struct SubmodelAnswer {
+    std::string code, name, year;
+    std::int32_t generation = 0;
+    std::string description;  // the vehicle key
+    std::string imageUrl;
+};
+struct ModelAnswer {
+    std::string code, name;
+    std::vector<SubmodelAnswer> submodels;
+};
+// Model list: models with all of "model", "name", "submodels"; submodels with all six
+// members. Elements that lack one are skipped.
+std::vector<ModelAnswer> ParseModelList(const std::string& answer);
+
+// The update id of a vehicle key when the server names none; null when the key is unknown.
+const char* FallbackUpdateId(const std::string& vehicleKey);
+
+struct LatestVersionAnswer {
+    std::string updateId;  // decimal text of "id", else the fallback of the vehicle key, else ""
+    std::optional<std::string> firmware, map, app;  // present and not null
+};
+LatestVersionAnswer ParseLatestVersion(const std::string& answer, const std::string& vehicleKey);
+
+struct FileListEntry {
+    std::string path;
+    std::int64_t modifiedDate = 0;  // Unix seconds
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+// File list: entries with all of "path", "modified_date", "size", "crc" ("crc" a number or
+// a decimal string) and a plain relative path (no leading "/" or "\", no ":", no "..").
+std::vector<FileListEntry> ParseFileList(const std::string& answer);
+
+// True for a path that stays below the folder it is relative to.
+bool IsPlainRelativePath(const std::string& path);
+
+struct DownloaderVersionAnswer {
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> majorVersion;
+    std::optional<std::string> downloadUrl;
+};
+DownloaderVersionAnswer ParseDownloaderVersion(const std::string& answer);

@@ -1,0 +1,327 @@
+#include "service/UI_HTTP_Downloader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/AppContext.h"
+#include "frame/Log.h"
+#include "frame/ProcessFlags.h"
+#include "service/CurlEasy.h"
+#include "service/DownloadState.h"
+#include "service/ServerApi.h"
+#include "service/ServiceMessage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNetworkMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
+constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
+constexpr long kReceiveBuffer = 512 * 1024;
+
+bool HasNotFoundMarker(std::string_view block) {
+    auto has = [&](const char* marker) { return block.find(marker) != std::string_view::npos; };
+    return (has("HTTP Status 404") && has("Not Found")) || has("HTTP 상태 404 - 찾을 수 없음") || has("404 Not Found") ||
+           has("404 - Not Found") || has("페이지를 찾을 수 없습니다.");
+}
+
+// Escapes the bytes that cannot stand in a URL as they are (blanks, controls, non-ASCII
+// and a few delimiters). "%", "#", "&", "?" and "=" are left alone: a caller that means
+// them as data escapes them itself (`MakeFileDownloadPath`).
+std::string EscapeUnsafeUrlBytes(std::string_view path) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool StopWanted() {
+    int state = g_downloadState.load();
+    return state == kDownloadStopRequested || state == kDownloadStopped || g_isQuitting.load();
+}
+
+// One transfer: the answer's status decides whether its body is the file's data from
+// the requested offset; accepted data is written in blocks of 20,480 bytes.
+class Transfer {
+public:
+    Transfer(std::string localPath, std::string fileName, std::uint64_t offset)
+        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), block_(kDownloadBlockSize) {}
+
+    bool OpenFile() {
+        if (offset_ == 0) {
+            // Created when missing; an existing file is emptied only once an answer is accepted.
+            file_.reset(std::fopen(localPath_.c_str(), "r+b"));
+            if (!file_) file_.reset(std::fopen(localPath_.c_str(), "w+b"));
+        } else {
+            file_.reset(std::fopen(localPath_.c_str(), "r+b"));
+        }
+        if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+        return file_ != nullptr;
+    }
+
+    void Attach(CURL* curl) {
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    }
+
+    // Writes what is left of the last block once the data has ended.
+    void Finish() {
+        if (accepted_ && !result_ && filled_ > 0) WriteBlock();
+    }
+
+    bool accepted() const { return accepted_; }
+    const std::optional<int>& result() const { return result_; }
+    long rejectedStatus() const { return rejectedStatus_; }
+    // A 416 answer that names the file's full size as the offset: nothing is missing.
+    bool AlreadyComplete() const {
+        return rejectedStatus_ == 416 && offset_ > 0 && contentRange_.find("*/" + std::to_string(offset_)) != std::string::npos;
+    }
+    void CloseFile() { file_.reset(); }
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        if (StartsWithNoCase(line, "HTTP/")) {
+            size_t space = line.find(' ');
+            self->status_ = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            self->contentRange_.clear();
+        } else if (StartsWithNoCase(line, "Content-Range:")) {
+            self->contentRange_ = std::string(line.substr(14));
+        } else if ((line == "\r\n" || line == "\n") && self->status_ >= 200) {
+            self->Decide();
+        }
+        return size * count;
+    }
+
+    void Decide() {
+        unsigned long long rangeStart = 0;
+        bool rangeMatches = std::sscanf(contentRange_.c_str(), " bytes %llu-", &rangeStart) == 1 && rangeStart == offset_;
+        if (status_ == 206 && rangeMatches) {
+            Accept();
+        } else if (status_ == 200) {
+            // The whole file: it is written from the start, whatever was asked for.
+            offset_ = 0;
+            Accept();
+        } else {
+            rejectedStatus_ = status_;
+        }
+    }
+
+    void Accept() {
+        std::error_code ec;
+        fs::resize_file(localPath_, offset_, ec);  // drops whatever lay beyond the offset
+        fseeko(file_.get(), static_cast<off_t>(offset_), SEEK_SET);
+        accepted_ = true;
+        total_ = offset_;
+        if (offset_ != 0)
+            SendDownloadEvent(81, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        size_t n = size * count;
+        if (!self->accepted_ || self->result_) return 0;  // ends the transfer
+        size_t used = 0;
+        while (used < n) {
+            size_t take = std::min(n - used, self->block_.size() - self->filled_);
+            std::memcpy(self->block_.data() + self->filled_, data + used, take);
+            self->filled_ += take;
+            used += take;
+            if (self->filled_ == self->block_.size()) {
+                self->WriteBlock();
+                if (self->result_) return 0;
+            }
+        }
+        return n;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        auto* self = static_cast<Transfer*>(user);
+        if (self->result_) return 1;
+        if (StopWanted()) {
+            g_downloadState = kDownloadStopped;
+            self->result_ = kDownloadStoppedResult;
+        } else if (g_downloadState.load() == kDownloadPauseRequested) {
+            self->result_ = kDownloadPausedResult;
+        }
+        return self->result_ ? 1 : 0;
+    }
+
+    void WriteBlock() {
+        std::string_view block(block_.data(), filled_);
+        filled_ = 0;
+        if (StopWanted()) {
+            g_downloadState = kDownloadStopped;
+            result_ = kDownloadStoppedResult;
+            return;
+        }
+        if (g_downloadState.load() == kDownloadPauseRequested) {
+            result_ = kDownloadPausedResult;
+            return;
+        }
+        if (HasNotFoundMarker(block)) {
+            result_ = kDownloadNotFound;
+            return;
+        }
+        errno = 0;
+        if (std::fwrite(block.data(), 1, block.size(), file_.get()) != block.size() && (errno == ENOSPC || errno == EDQUOT)) {
+            ServiceMessageBox(kDiskFullMessage, nullptr, 0);
+            SendDownloadEvent(70, 0, 0, nullptr);
+            result_ = kDownloadPausedResult;
+            return;
+        }
+        total_ += block.size();
+        SendDownloadEvent(40, static_cast<std::uint32_t>(block.size()), 0, nullptr);
+        SendDownloadEvent(41, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
+        if (StopWanted()) {
+            g_downloadState = kDownloadStopped;
+            result_ = kDownloadStoppedResult;
+        }
+    }
+
+    std::string localPath_;
+    std::string fileName_;
+    std::uint64_t offset_;
+    std::uint64_t total_ = 0;
+    std::vector<char> block_;
+    size_t filled_ = 0;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    long status_ = 0;
+    std::string contentRange_;
+    bool accepted_ = false;
+    long rejectedStatus_ = 0;
+    std::optional<int> result_;
+};
+
+std::string FileNamePart(const char* localFile) {
+    std::string name = localFile;
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+int NetworkFailure(int code, bool stopped) {
+    TraceLog("[Download][ERR] InternetException : [%d]\n", code);
+    DebugLog("[Download][ERR] InternetException : [%d][%d]", code, __LINE__);
+    if (stopped) g_downloadState = kDownloadStopped;
+    ServiceMessageBox(kNetworkMessage, nullptr, 0);
+    SendDownloadEvent(70, 0, 0, nullptr);
+    return kDownloadNetworkError;
+}
+
+}  // namespace
+
+UI_HTTP_Downloader::UI_HTTP_Downloader() : m_server{}, m_noResume(0) {}
+
+UI_HTTP_Downloader::~UI_HTTP_Downloader() = default;
+
+void UI_HTTP_Downloader::SetServer(const char* server) {
+    std::snprintf(m_server, sizeof m_server, "%s", server ? server : "");
+}
+
+int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::uint32_t sizeLow, std::uint32_t sizeHigh,
+                                 int /*reserved*/, int resume) {
+    std::string url = std::string(ServerScheme()) + "://" + m_server + "/" + EscapeUnsafeUrlBytes(path ? path : "");
+    TraceLog("UI_HTTP_Downloader::Download() : %s \n", url.c_str());
+    DebugLog("UI_HTTP_Downloader::Download() : %s[%d]", url.c_str(), __LINE__);
+
+    std::uint64_t expected = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    std::uint64_t offset = 0;
+    std::error_code ec;
+    std::uint64_t present = resume && !m_noResume ? fs::file_size(localFile, ec) : 0;
+    if (resume && !m_noResume && !ec && present != expected) {
+        if (expected != 0 && present > expected) {
+            // Longer than the list says: the file is not a part of this one; start again.
+            TraceLog("%s 파일 크기 초과, 처음부터 다시 받기. (%llu/%llu)\n", localFile, static_cast<unsigned long long>(present),
+                     static_cast<unsigned long long>(expected));
+            DebugLog("%s 파일 크기 초과, 처음부터 다시 받기. (%llu/%llu)[%d]", localFile,
+                     static_cast<unsigned long long>(present), static_cast<unsigned long long>(expected), __LINE__);
+        } else {
+            offset = present;
+            TraceLog("%s 파일 이어받기 시작. (%llu/%llu)\n", localFile, static_cast<unsigned long long>(offset),
+                     static_cast<unsigned long long>(expected));
+            DebugLog("%s 파일 이어받기 시작. (%llu/%llu)[%d]", localFile, static_cast<unsigned long long>(offset),
+                     static_cast<unsigned long long>(expected), __LINE__);
+        }
+    }
+
+    CurlEasy curl("VX_UPDATER");
+    if (!curl) return kDownloadNotFound;
+    Transfer transfer(localFile, FileNamePart(localFile), offset);
+    SendDownloadEvent(40, 0, 0, nullptr);
+    g_downloadState = kDownloadRunning;
+
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
+    char range[64];
+    std::snprintf(range, sizeof range, "Range: bytes=%llu-", static_cast<unsigned long long>(offset));
+    curl.SetHeaderLines({"Accept-Ranges: bytes", "User-Agent: HttpDownload", range,
+                         "x-access-token: " + GetAppContext()->m_accessToken});
+    transfer.Attach(curl.get());
+
+    if (!transfer.OpenFile()) {
+        g_downloadState = kDownloadStopped;
+        return kDownloadDone;
+    }
+    CURLcode code = curl_easy_perform(curl.get());
+    if (transfer.result()) {
+        // Ended by a stop, a pause, a not-found page or a full disk.
+    } else if (!transfer.accepted()) {
+        transfer.CloseFile();
+        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return NetworkFailure(code, false);
+        if (transfer.rejectedStatus() == 404 || transfer.rejectedStatus() == 410) {
+            g_downloadState = kDownloadIdle;
+            return kDownloadNotFound;
+        }
+        if (transfer.AlreadyComplete()) {
+            g_downloadState = kDownloadIdle;
+            return kDownloadDone;
+        }
+        return NetworkFailure(code != CURLE_OK ? code : static_cast<int>(transfer.rejectedStatus()), true);
+    } else if (code != CURLE_OK) {
+        transfer.Finish();  // what arrived is the file's own data; keep it for the next resume
+        transfer.CloseFile();
+        return NetworkFailure(code, true);
+    } else {
+        transfer.Finish();
+    }
+    int result = transfer.result().value_or(kDownloadDone);
+    transfer.CloseFile();
+    g_downloadState = kDownloadIdle;
+    return result;
+}

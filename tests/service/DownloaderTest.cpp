@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "frame/AppContext.h"
+#include "frame/ProcessFlags.h"
+#include "frame/StartupSettings.h"
+#include "service/CurlEasy.h"
+#include "service/DownloadState.h"
+#include "service/ServerAnswers.h"
+#include "service/ServerApi.h"
+#include "service/ServiceMessage.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "tests/service/ServerFixture.h"
+
+namespace {
+
+struct Event {
+    int code;
+    std::uint32_t a, b;
+    std::string text;
+};
+
+std::vector<Event> g_events;
+std::vector<std::string> g_messages;
+int g_pauseAfterBlocks = -1;  // sets the pause request after this many blocks
+int g_stopAfterBlocks = -1;
+
+void RecordEvent(int code, std::uint32_t a, std::uint32_t b, const char* text) {
+    g_events.push_back({code, a, b, text ? text : ""});
+    if (code != 41) return;
+    int blocks = 0;
+    for (const Event& e : g_events) blocks += e.code == 41;
+    if (blocks == g_pauseAfterBlocks) g_downloadState = kDownloadPauseRequested;
+    if (blocks == g_stopAfterBlocks) g_downloadState = kDownloadStopRequested;
+}
+
+int RecordMessage(const char* text, const char*, unsigned) {
+    g_messages.push_back(text);
+    return 1;
+}
+
+std::vector<int> Codes() {
+    std::vector<int> codes;
+    for (const Event& e : g_events) codes.push_back(e.code);
+    return codes;
+}
+
+std::string Pattern(size_t size, char seed) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return data;
+}
+
+class DownloaderTest : public test::SharedServerTest {
+protected:
+    void SetUp() override {
+        g_events.clear();
+        g_messages.clear();
+        g_pauseAfterBlocks = g_stopAfterBlocks = -1;
+        g_downloadState = kDownloadIdle;
+        g_pfnDownloadEvent = RecordEvent;
+        SetServiceMessageHook(RecordMessage);
+        g_useSsl = 0;
+        AppContext* c = GetAppContext();
+        c->m_serverUrl = server_->http();
+        c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("dl-test"));
+        downloader_.SetServer(server_->http().c_str());
+    }
+    void TearDown() override {
+        g_pfnDownloadEvent = nullptr;
+        SetServiceMessageHook(nullptr);
+        RunCommand("curl -s -o /dev/null -d '' http://" + server_->http() + "/_norvale/faults/clear");
+    }
+    static void RunCommand(const std::string& c) { test::RunCommand(c); }
+
+    // Puts a file into update 244's map tree and returns its download path.
+    std::string Serve(const std::string& name, const std::string& content) {
+        test::WriteFile(server_->data() + "/updates/244/map/" + name, content);
+        return MakeFileDownloadPath("244", true, name);
+    }
+    int Fetch(const std::string& path, const std::string& local, std::uint64_t size, int resume = 1) {
+        return downloader_.Download(path.c_str(), local.c_str(), static_cast<std::uint32_t>(size),
+                                    static_cast<std::uint32_t>(size >> 32), 0, resume);
+    }
+
+    test::TempDir dir_{"norvale-dl"};
+    UI_HTTP_Downloader downloader_;
+};
+
+TEST_F(DownloaderTest, DownloadsWholeFileInBlocksWithEvents) {
+    std::string content = Pattern(50000, 'a');
+    std::string path = Serve("dl/whole file #1 & 50%.dat", content);
+    std::string local = dir_ / "whole.dat";
+    ASSERT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
+    std::vector<int> expected = {40, 40, 41, 40, 41, 40, 41};
+    EXPECT_EQ(Codes(), expected);
+    EXPECT_EQ(g_events[1].a, 20480u);
+    EXPECT_EQ(g_events[5].a, 50000u - 40960u);
+    EXPECT_EQ(g_events[6].a, 50000u);
+    EXPECT_EQ(g_events[6].text, "whole.dat");
+    std::string raw = server_->LastRequest();
+    EXPECT_EQ(raw.substr(0, raw.find("\r\n")),
+              "GET /update/v1/updates/244/map/files/downloads?path=dl/whole%20file%20%231%20%26%2050%25.dat HTTP/1.1");
+    std::string token = GetAppContext()->m_accessToken;
+    EXPECT_NE(raw.find("\r\nAccept-Ranges: bytes\r\nUser-Agent: HttpDownload\r\nRange: bytes=0-\r\nx-access-token: " + token +
+                       "\r\n"),
+              std::string::npos)
+        << raw;
+}
+
+TEST_F(DownloaderTest, ResumesAPartialFile) {
+    std::string content = Pattern(70000, 'b');
+    std::string path = Serve("dl/resume.dat", content);
+    std::string local = dir_ / "sub/resume.dat";
+    test::WriteFile(local, content.substr(0, 30000));
+    ASSERT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+    EXPECT_NE(server_->LastRequest().find("\r\nRange: bytes=30000-\r\n"), std::string::npos);
+    ASSERT_GE(g_events.size(), 3u);
+    EXPECT_EQ(g_events[1].code, 81);
+    EXPECT_EQ(g_events[1].a, 30000u);
+    EXPECT_EQ(g_events[3].code, 41);
+    EXPECT_EQ(g_events[3].a, 30000u + 20480u);
+    EXPECT_EQ(g_events.back().a, 70000u);
+}
+
+TEST_F(DownloaderTest, WholeOrLongerFilesStartAgain) {
+    std::string content = Pattern(30000, 'c');
+    std::string path = Serve("dl/again.dat", content);
+    struct Case {
+        std::string present;
+        int noResume;
+        int resume;
+    } cases[] = {
+        {content, 0, 1},                          // exactly as long: fetched again whole
+        {content + "trailing garbage", 0, 1},     // longer than the list says
+        {content.substr(0, 100), 1, 1},           // no resume for this downloader
+        {std::string(100, 'x'), 0, 0},            // no resume for this call
+    };
+    for (const Case& c : cases) {
+        std::string local = dir_ / "again.dat";
+        test::WriteFile(local, c.present);
+        downloader_.m_noResume = c.noResume;
+        EXPECT_EQ(Fetch(path, local, content.size(), c.resume), kDownloadDone);
+        EXPECT_EQ(test::ReadFile(local), content);
+        EXPECT_NE(server_->LastRequest().find("\r\nRange: bytes=0-\r\n"), std::string::npos);
+    }
+    downloader_.m_noResume = 0;
+    // Without a size from the list a partial file is continued from its own size.
+    std::string local = dir_ / "unknown.dat";
+    test::WriteFile(local, content.substr(0, 1000));
+    EXPECT_EQ(Fetch(path, local, 0), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+    // ... and a whole one asks for nothing more.
+    EXPECT_EQ(Fetch(path, local, 0), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+}
+
+TEST_F(DownloaderTest, NotFoundPagesAndMarkers) {
+    // A "404 Not Found" text inside the third block: the first two stay, nothing after.
+    std::string content = Pattern(80000, 'd');
+    content.replace(45000, 13, "404 Not Found");
+    std::string path = Serve("dl/marker.dat", content);
+    std::string local = dir_ / "marker.dat";
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNotFound);
+    EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
+    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
+
+    struct Case {
+        const char* marker;
+    } markers[] = {{"HTTP Status 404 xx Not Found"}, {"HTTP 상태 404 - 찾을 수 없음"}, {"404 - Not Found"}, {"페이지를 찾을 수 없습니다."}};
+    for (const Case& m : markers) {
+        std::string text = Pattern(1000, 'e') + m.marker;
+        EXPECT_EQ(Fetch(Serve("dl/m.dat", text), dir_ / "m.dat", text.size()), kDownloadNotFound) << m.marker;
+    }
+    // A missing file: the server's 404 page never reaches the partial file.
+    std::string partial = dir_ / "missing.dat";
+    test::WriteFile(partial, "kept");
+    EXPECT_EQ(Fetch(MakeFileDownloadPath("244", true, "dl/none.dat"), partial, 100), kDownloadNotFound);
+    EXPECT_EQ(test::ReadFile(partial), "kept");
+    // The same page with status 200 is caught by its text.
+    server_->Fault("page404=200@none2*1");
+    EXPECT_EQ(Fetch(MakeFileDownloadPath("244", true, "dl/none2.dat"), dir_ / "none2.dat", 100), kDownloadNotFound);
+}
+
+TEST_F(DownloaderTest, PauseAndStopBetweenBlocks) {
+    std::string content = Pattern(100000, 'f');
+    std::string path = Serve("dl/pause.dat", content);
+    std::string local = dir_ / "pause.dat";
+    g_pauseAfterBlocks = 2;
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadPausedResult);
+    EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
+    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
+    g_events.clear();
+    g_pauseAfterBlocks = -1;
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+
+    g_stopAfterBlocks = 1;
+    g_events.clear();
+    std::string stopped = dir_ / "stop.dat";
+    EXPECT_EQ(Fetch(path, stopped, content.size()), kDownloadStoppedResult);
+    EXPECT_EQ(test::ReadFile(stopped), content.substr(0, 20480));
+    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
+
+    g_stopAfterBlocks = -1;
+    g_isQuitting = true;
+    EXPECT_EQ(Fetch(path, dir_ / "quit.dat", content.size()), kDownloadStoppedResult);
+    g_isQuitting = false;
+}
+
+TEST_F(DownloaderTest, NetworkFailuresKeepWhatArrived) {
+    std::string content = Pattern(300000, 'g');
+    std::string path = Serve("dl/drop.dat", content);
+    std::string local = dir_ / "drop.dat";
+    server_->Fault("drop=100000@drop.dat*1");
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNetworkError);
+    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.");
+    EXPECT_EQ(g_events.back().code, 70);
+    std::string partial = test::ReadFile(local);
+    EXPECT_EQ(partial, content.substr(0, partial.size()));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+
+    // A server error or a refused connection: the message, event 70 and 31004; the
+    // partial file is untouched.
+    test::WriteFile(local, content.substr(0, 5000));
+    server_->Fault("status=500@drop.dat*1");
+    g_messages.clear();
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNetworkError);
+    EXPECT_EQ(test::ReadFile(local), content.substr(0, 5000));
+    EXPECT_EQ(g_messages.size(), 1u);
+    UI_HTTP_Downloader nowhere;
+    nowhere.SetServer("127.0.0.1:1");
+    EXPECT_EQ(nowhere.Download(path.c_str(), local.c_str(), 0, 0, 0, 1), kDownloadNetworkError);
+    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
+}
+
+TEST_F(DownloaderTest, ServerThatIgnoresTheRangeNeverCorruptsTheFile) {
+    std::string content = Pattern(60000, 'h');
+    std::string path = Serve("dl/norange.dat", content);
+    std::string local = dir_ / "norange.dat";
+    test::WriteFile(local, content.substr(0, 25000));
+    server_->Fault("norange@norange.dat*1");
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
+    for (const Event& e : g_events) EXPECT_NE(e.code, 81);
+}
+
+TEST_F(DownloaderTest, SlowServerIsFollowedAndStalledOneEnds) {
+    std::string content = Pattern(60000, 'i');
+    std::string path = Serve("dl/slow.dat", content);
+    server_->Fault("rate=200000@slow.dat*1");
+    EXPECT_EQ(Fetch(path, dir_ / "slow.dat", content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(dir_ / "slow.dat"), content);
+    NetworkLimits saved = GetNetworkLimits();
+    SetNetworkLimits({2, 1});
+    server_->Fault("delay=4000@slow.dat*1");
+    EXPECT_EQ(Fetch(path, dir_ / "stalled.dat", content.size()), kDownloadNetworkError);
+    SetNetworkLimits(saved);
+}
+
+TEST_F(DownloaderTest, FullDiskAndUnopenableFile) {
+    std::string content = Pattern(30000, 'j');
+    std::string path = Serve("dl/full.dat", content);
+    EXPECT_EQ(Fetch(path, "/dev/full", content.size()), kDownloadPausedResult);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.");
+    EXPECT_EQ(g_events.back().code, 70);
+    EXPECT_EQ(Fetch(path, dir_ / "no/such/folder/f.dat", content.size()), kDownloadDone);
+    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no/such/folder/f.dat"));
+}
+
+TEST_F(DownloaderTest, HttpsAndNonAsciiNames) {
+    std::string content = Pattern(25000, 'k');
+    std::string path = Serve("dl/안내 음성.wav", content);
+    g_useSsl = 1;
+    downloader_.SetServer(server_->https().c_str());
+    EXPECT_EQ(Fetch(path, dir_ / "voice.wav", content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(dir_ / "voice.wav"), content);
+    test::TestServer stranger({{}, true});
+    downloader_.SetServer(stranger.https().c_str());
+    EXPECT_EQ(Fetch(path, dir_ / "stranger.wav", content.size()), kDownloadNetworkError);
+    g_useSsl = 0;
+}
+
+TEST_F(DownloaderTest, DemoFilesMatchTheirListEntries) {
+    // Every file of one demo update arrives whole, with the size its list names.
+    auto files = ParseFileList(NAVI_SVAPI_FILE_LIST(0, "243", GetAppContext()->m_accessToken));
+    ASSERT_FALSE(files.empty());
+    for (const FileListEntry& f : files) {
+        std::string local = dir_ / ("fw/" + f.path);
+        std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+        ASSERT_EQ(Fetch(MakeFileDownloadPath("243", false, f.path), local, f.size), kDownloadDone) << f.path;
+        EXPECT_EQ(std::filesystem::file_size(local), f.size) << f.path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "tests/service/ServerFixture.h"
+
+namespace {
+
+TEST(ServerTool, HelpAndBadArguments) {
+    test::CommandResult help = test::RunCommand(test::ServerBinary() + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("make-demo DIR"), std::string::npos);
+    EXPECT_NE(help.output.find("--fault RULE"), std::string::npos);
+    EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --bogus 2>/dev/null").exitCode, 2);
+    EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --data /nonexistent/x 2>/dev/null").exitCode, 2);
+    EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --data . --fault explode 2>/dev/null").exitCode, 2);
+}
+
+TEST(ServerTool, DemoDataIsDeterministicAndComplete) {
+    test::TempDir a("demo-a"), b("demo-b");
+    ASSERT_EQ(test::RunCommand(test::ServerBinary() + " make-demo " + a.path() + " --size 2 >/dev/null").exitCode, 0);
+    ASSERT_EQ(test::RunCommand(test::ServerBinary() + " make-demo " + b.path() + " --size 2 >/dev/null").exitCode, 0);
+    auto listing = [](const std::string& dir) {
+        return test::RunCommand("cd " + dir + " && find . -type f -printf '%p %s\\n' | sort && "
+                                "find updates \\( -path '*/map/*' -o -path '*/firmware/*' \\) -type f -printf '%p %T@\\n' | sort && find . -type f | sort | xargs -d '\\n' md5sum")
+            .output;
+    };
+    std::string la = listing(a.path());
+    EXPECT_TRUE(la == listing(b.path()));  // same names, sizes, times and bytes
+    std::string count = test::RunCommand("cd " + a.path() + " && find updates -type f | wc -l").output;
+    EXPECT_GT(std::stoi(count), 300);
+    std::string total = test::RunCommand("cd " + a.path() + " && find updates images -type f -printf '%s\\n' | "
+                                         "awk '{s+=$1} END {print s}'").output;
+    EXPECT_NEAR(std::stod(total), 2.0 * 1024 * 1024, 64 * 1024);
+    for (const char* key : {"TF_H_dravon_telewave", "TF_M_dravon", "RW_H_altair_telewave", "RWKE_M_altair", "TD_M_corvo",
+                            "MLRB_M_elmira_electric", "MLTN_M_elmira", "TB_M_brava_24V", "TB_M_brava_12V"})
+        EXPECT_NE(la.find(std::string("./images/") + key + ".png"), std::string::npos) << key;
+    EXPECT_NE(la.find("./guide/update_car.html"), std::string::npos);
+    EXPECT_NE(la.find("./updates/236/map/NAVI/VX/DATA/KOR/map_version.set"), std::string::npos);
+}
+
+TEST(ServerTool, AnnouncesItsAddressAndStopsCleanlyOnSigterm) {
+    auto server = std::make_unique<test::TestServer>();
+    EXPECT_EQ(server->startLine().rfind("norvale-server: listening on http://127.0.0.1:", 0), 0u) << server->startLine();
+    EXPECT_FALSE(server->https().empty());
+    // A long, slow answer in flight does not hold up the stop.
+    test::RunCommand("(curl -s -o /dev/null http://" + server->http() + "/images/TD_M_corvo.png --limit-rate 1 &) ");
+    int status = server->Stop();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
