@@ -80,9 +80,9 @@ struct AppContext {
     char m_oldMapVersion[50] = {};
     char m_sdVersion[50] = {};
     char m_sdSwVersion[50] = {};
-    char m_sdSwVersionText[50] = {};
+    char m_sdSwVersionText[1024] = {};
     char m_sdMapVersion[50] = {};
-    char m_sdMapDataVersion[50] = {};
+    char m_sdMapDataVersion[64] = {};
     char m_sdModelCode[128] = {};
     char m_sdSubmodelCode[128] = {};
 

@@ -1,0 +1,172 @@
+#include "selection/CardVersionFiles.h"
+
+#include <json/json.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "frame/AppContext.h"
+#include "frame/CopyText.h"
+#include "frame/Log.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "selection/VehicleRecognition.h"
+
+namespace {
+
+constexpr std::size_t kVersionLineLimit = 199;  // characters read of a version line
+constexpr std::size_t kMapReadLimit = 1023;     // bytes read of the map file
+constexpr std::size_t kWrittenVersionLimit = 511;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string Join(const std::string& root, const char* relative) {
+    if (!root.empty() && root.back() == '/') return root + relative;
+    return root + "/" + relative;
+}
+
+// The first line of a version file: at most 199 bytes, ending at the first carriage
+// return, line feed or zero byte.
+std::string ReadVersionLine(std::FILE* file) {
+    char buffer[kVersionLineLimit + 1] = {};
+    std::size_t n = std::fread(buffer, 1, kVersionLineLimit, file);
+    std::string_view text(buffer, n);
+    std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3));
+    return std::string(text.substr(0, end));
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t dot = line.find('.', start);
+        fields.push_back(line.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) return fields;
+        start = dot + 1;
+    }
+}
+
+void StoreUnknownMapVersion(AppContext& context) {
+    CopyText(context.m_sdMapDataVersion, kUnknownMapVersion);
+    CopyText(context.m_sdMapVersion, kUnknownMapVersion);
+}
+
+// The map version text of the file's JSON, or nothing when it is not JSON of an object.
+std::optional<std::string> MapDataVersion(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value root;
+    std::string errors;
+    std::istringstream stream(text);
+    try {
+        if (!Json::parseFromStream(builder, stream, &root, &errors)) return std::nullopt;
+        return root.get("map_data_version", "").asString();
+    } catch (const Json::Exception&) {
+        return std::nullopt;  // not an object, or a member that is no text
+    }
+}
+
+// Writes the text as the whole file, flushed to the medium: a card is pulled out
+// right after the update.
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    File file(std::fopen(path.c_str(), "w"));
+    if (!file) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && std::fflush(file.get()) == 0;
+    ok = ::fsync(fileno(file.get())) == 0 && ok;
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+// The root with a trailing '/', or nothing when it is too short to be a root.
+std::optional<std::string> CardRoot(const std::string& root) {
+    if (root.size() < 3) return std::nullopt;
+    return root.back() == '/' ? root : root + "/";
+}
+
+}  // namespace
+
+std::string SwVersionPath(const std::string& root) { return Join(root, "swversion/swversion.info"); }
+std::string SdVersionPath(const std::string& root) { return Join(root, "swversion/sdversion.info"); }
+std::string MapVersionPath(const std::string& root) { return Join(root, "NAVI/VX/DATA/KOR/map_version.set"); }
+
+int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* autoSelected) {
+    AppContext& context = *GetAppContext();
+    {
+        File card(std::fopen(cardPath.c_str(), "rb"));
+        CopyText(context.m_sdVersion, card ? ReadVersionLine(card.get()) : std::string(), 49);
+    }
+    File software(std::fopen(swPath.c_str(), "rb"));
+    if (!software) return 0;
+    const std::string line = ReadVersionLine(software.get());
+    CopyText(context.m_sdSwVersionText, line);
+    CopyText(context.m_sdSwVersion, line);
+
+    // This program writes lines of at most 49 characters with codes under 32; a longer
+    // line or code is not one of ours and names no vehicle.
+    std::vector<std::string> fields = SplitFields(line);
+    fields.resize(std::max<std::size_t>(fields.size(), 6));
+    std::string model = fields[0], submodel = fields[5];
+    if (model == "RWKE" && submodel == "STD_H") {
+        model = "RW";
+        submodel = "STD_M";
+    }
+    const bool lineFits = line.size() < sizeof context.m_sdSwVersion;
+    CopyText(context.m_sdModelCode, lineFits && model.size() < 32 ? model : std::string());
+    CopyText(context.m_sdSubmodelCode, lineFits && submodel.size() < 32 ? submodel : std::string());
+
+    Recognition found = RecognizeCardVehicle(context);
+    if (found.submodel && autoSelected) *autoSelected = true;
+    return 1;
+}
+
+int ReadMapVersion(const std::string& mapPath) {
+    AppContext& context = *GetAppContext();
+    File file(std::fopen(mapPath.c_str(), "r"));
+    if (!file) {
+        StoreUnknownMapVersion(context);
+        return 0;
+    }
+    char buffer[kMapReadLimit + 1] = {};
+    std::fread(buffer, 1, kMapReadLimit, file.get());
+    file.reset();
+    std::string_view text(buffer);  // up to the first zero byte
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+
+    std::optional<std::string> converted = platform::ConvertCodePage(text, "UTF-8", platform::kProgramCodePage);
+    std::optional<std::string> version = converted ? MapDataVersion(*converted) : std::nullopt;
+    if (!version) {
+        StoreUnknownMapVersion(context);
+        return 0;
+    }
+    CopyText(context.m_sdMapDataVersion, *version, 63);
+    CopyText(context.m_sdMapVersion, *version, 49);
+    return 1;
+}
+
+int WriteCardVersionFiles(const std::string& root) {
+    std::optional<std::string> folder = CardRoot(root);
+    if (!folder) return 0;
+    platform::CreateFolder(*folder + "swversion");
+    const AppContext& context = *GetAppContext();
+    // The program's code page is UTF-8, so the text is written as it is.
+    const std::string text(context.m_newFirmwareVersion,
+                           Utf8CutLength(context.m_newFirmwareVersion, kWrittenVersionLimit));
+    if (!WriteWholeFile(SwVersionPath(*folder), text)) return 0;
+    if (!WriteWholeFile(SdVersionPath(*folder), text)) return 0;
+    return 1;
+}
+
+int DeleteCardVersionFiles(const std::string& root) {
+    std::optional<std::string> folder = CardRoot(root);
+    if (!folder) return 0;
+    platform::RemoveFile(SwVersionPath(*folder));
+    platform::RemoveFile(SdVersionPath(*folder));
+    ::rmdir((*folder + "swversion").c_str());
+    return 1;
+}
