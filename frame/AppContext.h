@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/DriveInfo.h"
+#include "frame/LegacySettings.h"
 #include "frame/Theme.h"
 #include "uikit/RECORD_ARRAY.h"
 #include "uikit/UIB_READER.h"
@@ -45,6 +46,10 @@ struct AppContext {
     RECORD_ARRAY m_drives;  // DriveInfo records
     char m_selectedDrive[260] = {};
     char m_naviPath[260] = {};
+    bool m_allDrives = false;  // the drive dialog also lists fixed drives
+
+    // The legacy settings block (saved with the card path after the card check)
+    LegacySettingsBlock m_legacySettings{};
 
     // Self-update
     std::int32_t m_selfUpdateId = 0;
