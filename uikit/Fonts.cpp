@@ -56,13 +56,16 @@ bool LookUpGlyph(unsigned code, GlyphMetrics& metrics) {
     const agg::glyph_cache* glyph = state->cache.glyph(code);
     if (!glyph || glyph->glyph_index == 0) return false;
     state->glyph = glyph;
-    metrics = GlyphMetrics{glyph->advance_x, glyph->advance_y, glyph->bounds.y2};
+    const bool hasInk = glyph->data_size > 0 && glyph->bounds.x1 <= glyph->bounds.x2;
+    metrics = GlyphMetrics{glyph->advance_x, glyph->advance_y, hasInk ? glyph->bounds.y2 : 0, hasInk};
     return true;
 }
 
 void RenderGlyph(double x, double y, RendererAA& renderer) {
     auto& state = State();
     if (!state || !state->glyph || state->glyph->data_type != agg::glyph_data_gray8) return;
+    // A blank glyph has no scanlines; its empty box must not be moved.
+    if (state->glyph->data_size == 0 || state->glyph->bounds.x1 > state->glyph->bounds.x2) return;
     state->cache.init_embedded_adaptors(state->glyph, x, y);
     agg::render_scanlines(state->cache.gray8_adaptor(), state->cache.gray8_scanline(), renderer);
 }

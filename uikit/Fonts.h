@@ -9,7 +9,8 @@ namespace xdc {
 struct GlyphMetrics {
     double advanceX;
     double advanceY;
-    int bottom;  // lowest row of the glyph box, positive below the baseline
+    int bottom;   // lowest row of the glyph box, positive below the baseline
+    bool hasInk;  // false for blank glyphs such as the space, which have no box
 };
 
 // Sets the engine's glyph height and width in pixels (no font: nothing).

@@ -338,6 +338,7 @@ int XDC::DrawText(const char* text, int length, const XRECT& rect, unsigned flag
     for (char16_t c : units) {
         if (!LookUpGlyph(c, glyph)) continue;
         width += static_cast<int>(glyph.advanceX);
+        if (!glyph.hasInk) continue;
         descent = anyGlyph ? std::max(descent, glyph.bottom) : glyph.bottom;
         anyGlyph = true;
     }
