@@ -1,0 +1,129 @@
+// Download benchmark: a 1 GiB file from norvale-server on 127.0.0.1 through
+// UI_HTTP_Downloader and through the curl tool, in the same run; then a resume after an
+// interruption at 512 MiB. Prints medians, the ratio, peak memory and bytes on the wire.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "frame/AppContext.h"
+#include "frame/StartupSettings.h"
+#include "service/DownloadState.h"
+#include "service/ServerAnswers.h"
+#include "service/ServerApi.h"
+#include "service/ServiceMessage.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "tests/service/ServerFixture.h"
+
+namespace {
+
+constexpr std::uint64_t kGiB = 1ULL << 30;
+std::uint64_t g_received = 0;
+
+void CountBytes(int code, std::uint32_t a, std::uint32_t, const char*) {
+    if (code == 40) g_received += a;
+}
+int QuietMessage(const char*, const char*, unsigned) { return 1; }
+
+void WriteFileOfSize(const std::string& path, std::uint64_t size) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<std::uint64_t> block(1 << 17);
+    std::uint64_t x = 88172645463325252ULL;
+    for (std::uint64_t done = 0; done < size;) {
+        for (auto& w : block) w = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
+        std::uint64_t n = std::min<std::uint64_t>(size - done, block.size() * 8);
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        done += n;
+    }
+}
+
+long PeakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double Seconds(const std::function<void()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    test::TempDir out("norvale-bench");
+    test::TestServer server;
+    if (server.http().empty()) {
+        std::fprintf(stderr, "norvale-server did not start\n");
+        return 1;
+    }
+    std::string big = server.data() + "/updates/244/map/bench/big.bin";
+    std::string small = server.data() + "/updates/244/map/bench/small.bin";
+    std::filesystem::create_directories(server.data() + "/updates/244/map/bench");
+    WriteFileOfSize(big, kGiB);
+    WriteFileOfSize(small, 16ULL << 20);
+
+    g_useSsl = 0;
+    AppContext* context = GetAppContext();
+    context->m_serverUrl = server.http();
+    context->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("bench"));
+    SetServiceMessageHook(QuietMessage);
+    g_pfnDownloadEvent = CountBytes;
+    UI_HTTP_Downloader downloader;
+    downloader.SetServer(server.http().c_str());
+    std::string target = out / "big.bin";
+    std::string bigPath = MakeFileDownloadPath("244", true, "bench/big.bin");
+
+    downloader.Download(MakeFileDownloadPath("244", true, "bench/small.bin").c_str(), (out / "small.bin").c_str(), 16u << 20, 0, 0, 0);
+    long rssSmall = PeakRssKb();
+
+    std::vector<double> ours, tool;
+    std::string curlCommand = "curl -s -o " + out / "curl.bin" + " -H 'x-access-token: " + context->m_accessToken +
+                              "' 'http://" + server.http() + "/" + bigPath + "'";
+    for (int i = 0; i < rounds; ++i) {
+        std::filesystem::remove(target);
+        int result = 0;
+        ours.push_back(Seconds([&] { result = downloader.Download(bigPath.c_str(), target.c_str(), 0, 1, 0, 1); }));
+        if (result != 0 || std::filesystem::file_size(target) != kGiB) {
+            std::fprintf(stderr, "download failed: %d\n", result);
+            return 1;
+        }
+        std::filesystem::remove(out / "curl.bin");
+        tool.push_back(Seconds([&] { test::RunCommand(curlCommand); }));
+    }
+    long rssBig = PeakRssKb();
+    double oursMiBs = 1024.0 / Median(ours), toolMiBs = 1024.0 / Median(tool);
+    std::printf("1 GiB over HTTP on 127.0.0.1, %d rounds (medians)\n", rounds);
+    std::printf("  UI_HTTP_Downloader: %.2f s  %.0f MiB/s\n", Median(ours), oursMiBs);
+    std::printf("  curl tool:          %.2f s  %.0f MiB/s\n", Median(tool), toolMiBs);
+    std::printf("  ratio:              %.2f x curl\n", oursMiBs / toolMiBs);
+    std::printf("  peak RSS: %ld KiB after a 16 MiB download, %ld KiB after the 1 GiB downloads\n", rssSmall, rssBig);
+
+    // Resume: the connection drops after 512 MiB; the next call fetches the rest.
+    std::filesystem::remove(target);
+    server.Fault("drop=536870912@big.bin*1");
+    g_received = 0;
+    int first = downloader.Download(bigPath.c_str(), target.c_str(), 0, 1, 0, 1);
+    std::uint64_t partial = std::filesystem::file_size(target);
+    std::uint64_t firstBytes = g_received;
+    g_received = 0;
+    int second = downloader.Download(bigPath.c_str(), target.c_str(), 0, 1, 0, 1);
+    bool same = test::RunCommand("cmp -s " + target + " " + big).exitCode == 0;
+    std::printf("resume after an interruption at 512 MiB\n");
+    std::printf("  first call: result %d, %llu bytes received, %llu bytes in the file\n", first,
+                static_cast<unsigned long long>(firstBytes), static_cast<unsigned long long>(partial));
+    std::printf("  second call: result %d, %llu bytes received (missing part: %llu), file %s\n", second,
+                static_cast<unsigned long long>(g_received), static_cast<unsigned long long>(kGiB - partial),
+                same ? "identical to the source" : "DIFFERENT from the source");
+    return same && second == 0 ? 0 : 1;
+}
