@@ -81,7 +81,7 @@ struct AppContext {
     char m_newFirmwareVersion[50] = {};
     char m_newMapVersion[50] = {};
     char m_newAppVersion[50] = {};
-    char m_oldFirmwareVersion[50] = {};
+    char m_oldFirmwareVersion[1024] = {};
     char m_oldMapVersion[50] = {};
     char m_sdVersion[50] = {};
     char m_sdSwVersion[50] = {};
