@@ -68,6 +68,7 @@ int AppContext::LoadSkin() {
 }
 
 AppContext::~AppContext() {
+    ClearModelTable(m_models);
     // The shared images go back to the package before it closes.
     for (XBMP& image : m_images) image.Unload();
     m_skin.Close();

@@ -23,6 +23,10 @@ struct ModelRecord {
     RECORD_ARRAY* submodels;  // SubmodelRecord entries
 };
 
+// Empties the model table: first every submodel's picture is destroyed and freed, then
+// every submodel array, then the model array itself.
+void ClearModelTable(RECORD_ARRAY& models);
+
 // The vehicle picture of the first submodel, in table order, whose model code and
 // submodel code equal the texts (exact byte comparison); null when none matches or
 // the match has no picture.

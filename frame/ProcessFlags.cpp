@@ -2,3 +2,4 @@
 
 std::atomic<bool> g_isQuitting{false};
 std::atomic<bool> g_stopKeepAwake{false};
+std::atomic<bool> g_quitRequested{false};

@@ -5,3 +5,5 @@
 extern std::atomic<bool> g_isQuitting;
 // Set when keep-awake workers must end.
 extern std::atomic<bool> g_stopKeepAwake;
+// Set when the user has chosen to end the program; the screens' ticks then do nothing.
+extern std::atomic<bool> g_quitRequested;
