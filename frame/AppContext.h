@@ -92,11 +92,11 @@ struct AppContext {
     char m_sdSubmodelCode[128] = {};
 
     // Input tracking of the main window
-    UI_VW* m_pressScreen = nullptr;  // the screen that received the last button press
-    bool m_pressed = false;
-    int m_pressX = 0, m_pressY = 0;
-    int m_moveX = 0, m_moveY = 0;
-    int m_maxMoveDistance = 0;
+    UI_VW* m_pTrackScreen = nullptr;  // the screen that received the last press (mouse or key)
+    int m_trackInput = 0;             // 1 after a mouse press, the key code after a key press
+    int m_pressX = 0, m_pressY = 0;   // the last left press
+    int m_lastX = 0, m_lastY = 0;     // the last position seen while dragging
+    int m_moveDist = 0;               // max(|dx|, |dy|) from the press
 };
 
 inline constexpr std::size_t kListGrowth = 30;

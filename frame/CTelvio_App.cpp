@@ -4,21 +4,34 @@
 #include <cstdlib>
 
 #include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
+#include "frame/FrameServices.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "frame/StartupSettings.h"
+#include "frame/Workers.h"
 #include "platform/Folders.h"
+#include "platform/SdlWindowHost.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "uikit/ImageLog.h"
 #include "uikit/Paths.h"
+#include "uikit/Surface.h"
 #include "uikit/XBMP.h"
+#include "uikit/XDC.h"
 
-void ShowStartupError(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+void ShowStartupError(const char* text, const char* caption) { platform::ShowPlainMessage(caption, text); }
 
 CTelvio_App::CTelvio_App(Services services) : services_(std::move(services)) {}
 
-CTelvio_App::~CTelvio_App() = default;
+CTelvio_App::~CTelvio_App() {
+    // No raise request may arrive while the window and the host go.
+    instanceGuard_.reset();
+    hostReady_ = false;
+    window_.reset();
+    if (platform::WindowHost::Current() == host_.get()) platform::WindowHost::SetCurrent(nullptr);
+    host_.reset();
+}
 
 bool CTelvio_App::InitInstance() {
     // One instance per user: a second start brings the first window forward and ends.
@@ -96,13 +109,38 @@ bool CTelvio_App::LoadSkinAndSharedImages() {
 }
 
 bool CTelvio_App::CreateMainWindow() {
-    // The window host comes with the window toolkit; until then start-up ends here.
+    auto host = std::make_unique<platform::SdlWindowHost>();
+    std::string error;
+    if (!host->Open(error)) {
+        TraceLog("no display: %s", error.c_str());
+        DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
+        ShowStartupError("The window cannot be opened: no display is available.", "Nor Vale");
+        return false;
+    }
+    host_ = std::move(host);
+    platform::WindowHost::SetCurrent(host_.get());
+    window_ = std::make_unique<CMainWindow>(host_.get());
+    GetAppContext()->m_pMainWnd = window_.get();
+    if (!window_->Create()) {
+        ShowStartupError("The window cannot be opened.", "Nor Vale");
+        return false;
+    }
+    // A second start may have asked before the window existed.
+    if (raiseRequested_) host_->Raise(window_->Id());
+    hostReady_ = true;
+
+    // Start the frame: fonts, one paint, and the frame timer.
+    InitFonts();
+    RedrawNow();
+    InvalidateSurface(nullptr);
+    UpdateSurfaceWindow();
+    StartFrameTimer(0);
     return true;
 }
 
 int CTelvio_App::Run() {
-    TraceLog("no main window in this build");
-    return 0;
+    if (!host_ || !window_ || !window_->Exists()) return 0;
+    return host_->Run();
 }
 
 int CTelvio_App::ExitInstance() {
@@ -111,11 +149,22 @@ int CTelvio_App::ExitInstance() {
     ReleaseFolderSettings();
     AppContext* context = GetAppContext();
     context->m_drives.Reset();
-    // The model table and the workers are released by their owners' clean-up.
+    StopAllWorkers();
+    // The window object goes after its window; then the host.
+    if (window_) window_->DestroyWindow();
+    context->m_pMainWnd = nullptr;
+    window_.reset();
     return 0;
 }
 
 void CTelvio_App::OnRaiseRequest() {
     raiseRequested_ = true;
     TraceLog("another start asked this window to come forward");
+    // This runs on the guard's thread: the UI thread raises the window.
+    if (!hostReady_) return;
+    platform::WindowHost* host = host_.get();
+    host->Post([host] {
+        CMainWindow* window = GetFrameWindow();
+        if (window && window->Exists()) host->Raise(window->Id());
+    });
 }

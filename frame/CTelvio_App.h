@@ -6,7 +6,9 @@
 
 namespace platform {
 class SingleInstance;
+class WindowHost;
 }
+class CMainWindow;
 
 // The application object: start-up in a fixed order, the message loop, clean-up.
 class CTelvio_App {
@@ -44,8 +46,11 @@ private:
     Services services_;
     std::unique_ptr<platform::SingleInstance> instanceGuard_;
     std::atomic<bool> raiseRequested_{false};
+    std::unique_ptr<platform::WindowHost> host_;
+    std::unique_ptr<CMainWindow> window_;
+    std::atomic<bool> hostReady_{false};
 };
 
-// Shows a start-up error before any window exists (standard error, and a plain
-// message box once the window host is there).
+// Shows a start-up error before any window exists (standard error, and the system's
+// plain message box when a display is there).
 void ShowStartupError(const char* text, const char* caption);

@@ -1,0 +1,208 @@
+#include "frame/CMessageBoxDlg.h"
+
+#include <cstring>
+
+#include "frame/AppContext.h"
+#include "frame/ProcessFlags.h"
+#include "frame/Theme.h"
+#include "platform/VirtualKeys.h"
+#include "uikit/XBMP.h"
+
+namespace {
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr unsigned kCentredOneLine = XDC_TEXT_CENTER | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE;  // 0x25
+constexpr int kLineTop = 48 + 40;
+constexpr int kLineHeight = 28;
+
+// The shared images: the background and the button strip (cells of 210 x 50).
+XBMP& Background() { return GetAppContext()->m_images[4]; }
+XBMP& ButtonImage() { return GetAppContext()->m_images[5]; }
+
+std::string Cut(const char* text, std::size_t length) {
+    return std::string(text, length > CMessageBoxDlg::kLineLimit ? CMessageBoxDlg::kLineLimit : length);
+}
+}  // namespace
+
+CMessageBoxDlg::CMessageBoxDlg(bool plain) : UI_VW(0), m_plain(plain) {}
+
+CMessageBoxDlg::~CMessageBoxDlg() {
+    m_dc.Detach();
+    if (m_window != 0)
+        if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
+}
+
+void CMessageBoxDlg::SplitText(const char* text) {
+    for (std::string& line : m_lines) line.clear();
+    if (!text) return;
+    const char* rest = text;
+    for (int i = 0; i < kLines; ++i) {
+        const char* plus = std::strstr(rest, "++");
+        const char* newline = std::strchr(rest, '\n');
+        if (plus) {
+            m_lines[i] = Cut(rest, static_cast<std::size_t>(plus - rest));
+            rest = plus + 2;
+        } else if (newline) {
+            m_lines[i] = Cut(rest, static_cast<std::size_t>(newline - rest));
+            rest = newline + 1;
+        } else {
+            m_lines[i] = Cut(rest, std::strlen(rest));
+            break;
+        }
+    }
+}
+
+bool CMessageBoxDlg::InitDialog() {
+    platform::WindowHost* host = platform::WindowHost::Current();
+    if (!host) return false;
+    const bool skinned = !m_plain && Background().IsLoaded() && Background().Width() > 0;
+    if (!skinned) m_plain = true;
+    m_width = skinned ? Background().Width() : kPlainWidth;
+    m_height = skinned ? Background().Height() : kPlainHeight;
+    platform::WindowOptions options;
+    options.title = m_caption.empty() ? "Nor Vale" : m_caption;
+    options.width = m_width;
+    options.height = m_height;
+    options.modal = true;
+    m_window = host->CreateWindow(options, this);
+    if (m_window == 0) return false;
+    const std::size_t stride = (static_cast<std::size_t>(m_width) * 3 + 3) & ~std::size_t{3};
+    m_pixels.assign(stride * static_cast<std::size_t>(m_height), 0);
+    m_rows.resize(static_cast<std::size_t>(m_height));
+    for (int y = 0; y < m_height; ++y) m_rows[static_cast<std::size_t>(y)] = m_pixels.data() + y * stride;
+    m_dc.AttachSurface(m_pixels.data(), m_rows.data(), m_width, m_height);
+    m_cc.Setup(this, 0);
+    CreateButtons();
+    return true;
+}
+
+void CMessageBoxDlg::AddButton(int id, const char* label, int x, int y) {
+    const int index = m_cc.AddItemAt(id, 0, UI_VISIBLE | UI_ENABLED, x, y, kButtonWidth, kButtonHeight, 0, 16);
+    if (index < 0) return;
+    if (m_plain) {
+        ApplyStandardButtonLook(&m_cc, index, 16);
+        m_cc.SetItemText(index, label, nullptr, kCentredOneLine, 0, 4);
+    } else {
+        m_cc.SetItemIcon(index, &ButtonImage(), 0, 0, 0, 1, 2, 3, 0);
+        m_cc.SetItemText(index, label, &g_theme[39], kCentredOneLine, 0, 4);
+    }
+}
+
+void CMessageBoxDlg::CreateButtons() {
+    const int W = m_width, y = m_height - 80;
+    const int cx = W - (W - kButtonWidth) / 2 - kButtonWidth;
+    const int px = W - (W - 450) / 2 - 450;
+    const unsigned set = m_type & 7;
+    if (set & 1) {
+        AddButton(IDOK, "확  인", cx - 240, y);
+        AddButton(IDCANCEL, "취  소", cx, y);
+    } else if (set & 4) {
+        AddButton(IDYES, "예", px, y);
+        AddButton(IDNO, "아니오", px + 240, y);
+    } else {
+        AddButton(IDOK, "확  인", cx, y);
+    }
+}
+
+void CMessageBoxDlg::Paint() {
+    if (m_plain) {
+        m_dc.FillRect(0, 0, m_width, m_height, 0xFF342822);
+        m_dc.SetLine(2, kWhite);
+        m_dc.RoundRect(XRECT{0, 0, m_width, m_height}, 0, 0, 0, 0, 0, 0xFF342822, 1, 0);
+        m_dc.FillRect(2, 2, m_width - 4, 50, 0xFF4A3A30);
+    } else {
+        Background().Draw(&m_dc, 0, 0, 0, 0, 0);
+    }
+    m_cc.PaintAll(&m_dc);
+    m_dc.SetFontSize(22);
+    m_dc.SetTextColor(kWhite);
+    m_dc.DrawText(m_caption.c_str(), -1, XRECT{30, 6, m_width - 10, 48}, kCentredOneLine, 0);
+    m_dc.SetFontSize(20);
+    int top = kLineTop;
+    for (const std::string& line : m_lines) {
+        if (line.empty()) continue;
+        m_dc.DrawText(line.c_str(), -1, XRECT{30, top, m_width - 10, top + kLineHeight}, kCentredOneLine, 0);
+        top += kLineHeight;
+    }
+    if (platform::WindowHost* host = platform::WindowHost::Current())
+        host->Present(m_window, platform::FramePixels{m_rows.data(), m_width, m_height},
+                      platform::HostRect{0, 0, m_width, m_height});
+}
+
+void CMessageBoxDlg::OnPaint() { Paint(); }
+
+void CMessageBoxDlg::ClearButtonFlags() {
+    for (int i = 0; i < m_cc.ItemCount(); ++i) m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
+}
+
+void CMessageBoxDlg::OnInput(const platform::InputEvent& event) {
+    platform::WindowHost* host = platform::WindowHost::Current();
+    switch (event.kind) {
+        case platform::InputKind::LeftDown:
+            host->SetCapture(m_window);
+            m_pressed = true;
+            if (!m_cc.MouseDown(event.x, event.y)) ClearButtonFlags();
+            host->RequestPaint(m_window);
+            break;
+        case platform::InputKind::LeftUp:
+            host->ReleaseCapture();
+            m_pressed = false;
+            if (m_cc.MouseUp(event.x, event.y)) break;
+            ClearButtonFlags();
+            host->RequestPaint(m_window);
+            break;
+        case platform::InputKind::KeyDown:
+            // Escape answers Cancel whatever the buttons; Enter does nothing.
+            if (event.key == platform::VK_ESCAPE) End(IDCANCEL);
+            break;
+        default: break;
+    }
+}
+
+int CMessageBoxDlg::OnCommand(int id, int code, std::intptr_t) {
+    if (code == UI_NOTIFY_CLICKED && (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO)) End(id);
+    return 1;
+}
+
+void CMessageBoxDlg::End(int result) {
+    m_result = result;
+    m_done = true;
+}
+
+int CMessageBoxDlg::DoModal(unsigned type) {
+    m_type = type;
+    m_done = false;
+    m_result = IDCANCEL;
+    if (!InitDialog()) return IDCANCEL;
+    platform::WindowHost* host = platform::WindowHost::Current();
+    host->PaintNow(m_window);
+    if (!host->RunUntil([this] { return m_done; })) m_result = IDCANCEL;
+    host->DestroyWindow(m_window);
+    m_window = 0;
+    m_dc.Detach();
+    return m_result;
+}
+
+namespace {
+int RunMessageBox(const char* text, const char* caption, unsigned type, bool plain) {
+    platform::WindowHost* host = platform::WindowHost::Current();
+    if (!host) return IDCANCEL;
+    int result = IDCANCEL;
+    auto ask = [&] {
+        CMessageBoxDlg dialog(plain);
+        dialog.SplitText(text);
+        dialog.SetCaption(caption);
+        result = dialog.DoModal(type);
+    };
+    // A worker's question is asked on the UI thread; the worker waits for the answer.
+    if (!host->Call(ask)) return IDCANCEL;
+    return result;
+}
+}  // namespace
+
+int SkinMessageBox(const char* text, const char* caption, unsigned type) {
+    return RunMessageBox(text, caption, type, false);
+}
+
+int SystemMessageBox(const char* text, const char* caption, unsigned type) {
+    return RunMessageBox(text, caption, type, true);
+}
