@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "frame/CMessageBoxDlg.h"
+#include "tests/TestSupport.h"
+#include "tests/frame/FrameHarness.h"
+
+using platform::InputKind;
+using test::FrameHarness;
+
+TEST(MessageBoxText, SplitsAtPlusPlusBeforeNewlines) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"first++second", {"first", "second"}},
+        {"first\nsecond", {"first", "second"}},
+        {"a\nb++c", {"a\nb", "c"}},  // "++" is searched first in the whole rest
+        {"1++2++3++4++5++6", {"1", "2", "3", "4", "5"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxDlg dialog;
+        dialog.SplitText(c.text);
+        std::vector<std::string> lines;
+        for (int i = 0; i < CMessageBoxDlg::kLines; ++i)
+            if (!dialog.Line(i).empty()) lines.push_back(dialog.Line(i));
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+    CMessageBoxDlg dialog;
+    const std::string longLine(300, 'x');
+    dialog.SplitText(longLine.c_str());
+    EXPECT_EQ(dialog.Line(0).size(), 255u);
+}
+
+namespace {
+
+// Runs one message box on the headless host and answers it with `answer`
+// (a button id to click, or a key).
+struct Answer {
+    int button = 0;
+    int key = 0;
+};
+
+struct BoxResult {
+    int result = -1;
+    std::vector<std::pair<int, std::string>> buttons;  // id, label, left to right
+    std::vector<int> lefts;
+};
+
+BoxResult Ask(FrameHarness& frame, unsigned type, Answer answer, const char* text = "line") {
+    BoxResult out;
+    frame.host.SetIdleHandler([&] {
+        platform::WindowId box = frame.host.TopWindow();
+        if (box == frame.Id() || box == 0 || !out.buttons.empty() || answer.button == -1) return;
+        // Read the buttons off the dialog through its window's client.
+        out.buttons.push_back({0, ""});
+        platform::InputEvent e;
+        if (answer.key) {
+            e.kind = InputKind::KeyDown;
+            e.key = answer.key;
+            frame.host.Inject(box, e);
+            return;
+        }
+        const auto* state = frame.host.State(box);
+        const int W = state->options.width, H = state->options.height;
+        const int cx = W - (W - 210) / 2 - 210, px = W - (W - 450) / 2 - 450;
+        int x = 0;
+        switch (answer.button) {
+            case IDOK: x = (type & 1) ? cx - 240 : cx; break;
+            case IDCANCEL: x = cx; break;
+            case IDYES: x = px; break;
+            case IDNO: x = px + 240; break;
+        }
+        e.kind = InputKind::LeftDown;
+        e.x = x + 105;
+        e.y = H - 55;
+        frame.host.Inject(box, e);
+        e.kind = InputKind::LeftUp;
+        frame.host.Inject(box, e);
+    });
+    out.result = SkinMessageBox(text, "caption", type);
+    frame.host.SetIdleHandler(nullptr);
+    return out;
+}
+
+}  // namespace
+
+TEST(MessageBox, ButtonSetsAndAnswers) {
+    FrameHarness frame([] {});
+    struct Case {
+        unsigned type;
+        Answer answer;
+        int expected;
+    } cases[] = {
+        {MB_OK, {IDOK, 0}, IDOK},
+        {0x10, {IDOK, 0}, IDOK},
+        {MB_OKCANCEL, {IDOK, 0}, IDOK},
+        {MB_OKCANCEL, {IDCANCEL, 0}, IDCANCEL},
+        {0x34, {IDYES, 0}, IDYES},
+        {0x34, {IDNO, 0}, IDNO},
+        {MB_YESNO, {0, platform::VK_ESCAPE}, IDCANCEL},
+        {MB_OK, {0, platform::VK_ESCAPE}, IDCANCEL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Ask(frame, c.type, c.answer).result, c.expected) << c.type;
+}
+
+TEST(MessageBox, ButtonLabelsAndPlaces) {
+    struct Case {
+        unsigned type;
+        std::vector<std::string> labels;
+        std::vector<int> ids;
+    } cases[] = {
+        {MB_OK, {"확  인"}, {1}},
+        {MB_OKCANCEL, {"확  인", "취  소"}, {1, 2}},
+        {MB_YESNOCANCEL, {"확  인", "취  소"}, {1, 2}},
+        {MB_YESNO, {"예", "아니오"}, {6, 7}},
+        {6, {"예", "아니오"}, {6, 7}},
+        {2, {"확  인"}, {1}},
+    };
+    FrameHarness frame([] {});
+    for (const Case& c : cases) {
+        CMessageBoxDlg dialog;
+        bool checked = false;
+        frame.host.SetIdleHandler([&] {
+            if (checked) return;
+            checked = true;
+            ASSERT_EQ(dialog.ButtonCount(), static_cast<int>(c.labels.size()));
+            for (int i = 0; i < dialog.ButtonCount(); ++i) {
+                EXPECT_EQ(dialog.Button(i)->m_pszText, c.labels[i]);
+                EXPECT_EQ(dialog.Button(i)->m_nId, c.ids[i]);
+                EXPECT_EQ(dialog.Button(i)->m_rect.top, dialog.Height() - 80);
+            }
+            platform::InputEvent e;
+            e.kind = InputKind::KeyDown;
+            e.key = platform::VK_RETURN;  // does nothing
+            frame.host.Inject(dialog.WindowId(), e);
+            e.key = platform::VK_ESCAPE;
+            frame.host.Inject(dialog.WindowId(), e);
+        });
+        EXPECT_EQ(dialog.DoModal(c.type), IDCANCEL);
+        EXPECT_TRUE(checked);
+        frame.host.SetIdleHandler(nullptr);
+    }
+}
+
+TEST(MessageBox, AWorkersQuestionIsAskedOnTheUiThread) {
+    FrameHarness frame([] {});
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = SkinMessageBox("from a worker", "caption", MB_YESNO); });
+    bool answered = false;
+    frame.host.SetIdleHandler([&] {
+        platform::WindowId box = frame.host.TopWindow();
+        if (box == frame.Id() || answered) return;
+        answered = true;
+        platform::InputEvent e;
+        e.kind = InputKind::KeyDown;
+        e.key = platform::VK_ESCAPE;
+        frame.host.Inject(box, e);
+    });
+    frame.host.RunUntil([&] { return answered && frame.host.Windows().size() == 1; });
+    worker.join();
+    frame.host.SetIdleHandler(nullptr);
+    EXPECT_EQ(result.load(), IDCANCEL);
+}
+
+// Paints the three types with a five-line text and compares them with the golden
+// pictures (NORVALE_UPDATE_GOLDEN=1 writes them instead).
+TEST(MessageBox, MatchesTheGoldenPictures) {
+    FrameHarness frame([] {});
+    struct Case {
+        unsigned type;
+        const char* name;
+    } cases[] = {{MB_OK, "message_box_ok.png"}, {MB_OKCANCEL, "message_box_okcancel.png"},
+                 {MB_YESNO, "message_box_yesno.png"}};
+    for (const Case& c : cases) {
+        CMessageBoxDlg dialog;
+        dialog.SplitText("첫째 줄++둘째 줄++셋째 줄++넷째 줄++다섯째 줄");
+        dialog.SetCaption("노르베일");
+        std::string picture;
+        frame.host.SetIdleHandler([&] {
+            if (!picture.empty()) return;
+            test::TempDir dir;
+            const std::string path = dir / "box.png";
+            platform::FramePixels pixels = frame.host.Frame(dialog.WindowId());
+            ASSERT_TRUE(WriteSurfacePng(SurfacePixels{pixels.rows, pixels.width, pixels.height}, path));
+            picture = test::ReadFile(path);
+            platform::InputEvent e;
+            e.kind = InputKind::KeyDown;
+            e.key = platform::VK_ESCAPE;
+            frame.host.Inject(dialog.WindowId(), e);
+        });
+        dialog.DoModal(c.type);
+        frame.host.SetIdleHandler(nullptr);
+        const std::string golden = std::string(NORVALE_TEST_INPUTS) + "/golden/" + c.name;
+        if (getenv("NORVALE_UPDATE_GOLDEN")) test::WriteFile(golden, picture);
+        EXPECT_EQ(picture, test::ReadFile(golden)) << c.name;
+    }
+}

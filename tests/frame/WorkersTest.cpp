@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "frame/BackgroundTask.h"
+#include "frame/KeepAwakeWorker.h"
+#include "frame/ProcessFlags.h"
+#include "frame/Workers.h"
+
+using namespace std::chrono;
+
+TEST(Workers, StopAllWorkersEndsCooperativeWorkersAndAbandonsStuckOnes) {
+    g_isQuitting = false;
+    g_copyAborted = false;
+    std::atomic<bool> release{false};
+    int cleared = 0;
+    SetWorkerStopHook(WorkerKind::Download, [&] { ++cleared; });
+    // The download worker watches the quit flag; the format worker is stuck.
+    ASSERT_TRUE(g_hDownladThread.Start([] {
+        while (!g_isQuitting) std::this_thread::sleep_for(milliseconds(5));
+    }));
+    ASSERT_TRUE(g_hFormatThread.Start([&] {
+        while (!release) std::this_thread::sleep_for(milliseconds(5));
+    }));
+    // A copy worker that finishes without ever setting g_copyAborted does not hang closing.
+    ASSERT_TRUE(g_hCopyThread.Start([] { std::this_thread::sleep_for(milliseconds(50)); }));
+    g_isQuitting = true;
+    const int abandoned = WorkerThread::AbandonedCount();
+    const auto start = steady_clock::now();
+    EXPECT_EQ(StopAllWorkers(), 1);
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_LT(took, 3000);
+    EXPECT_FALSE(g_hDownladThread.Valid());
+    EXPECT_FALSE(g_hCopyThread.Valid());
+    EXPECT_FALSE(g_hFormatThread.Valid());
+    EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned + 1);
+    EXPECT_EQ(cleared, 1);
+    release = true;
+    SetWorkerStopHook(WorkerKind::Download, nullptr);
+    g_isQuitting = false;
+    std::this_thread::sleep_for(milliseconds(20));
+}
+
+namespace {
+void Task(BackgroundTask* task) {
+    while (!task->StopRequested()) std::this_thread::sleep_for(milliseconds(5));
+    task->SetResult(*static_cast<int*>(task->Owner()));
+}
+void QuickTask(BackgroundTask* task) { task->SetResult(42); }
+}  // namespace
+
+TEST(Workers, BackgroundTaskRunsAndARestartStopsThePreviousOne) {
+    BackgroundTask task;
+    int owner = 7;
+    task.Start(Task, &owner);
+    EXPECT_TRUE(task.IsRunning());
+    task.Start(QuickTask, &owner);  // asks the first to stop, waits, starts the second
+    for (int i = 0; i < 200 && !task.IsFinished(); ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(task.IsFinished());
+    EXPECT_EQ(task.GetResult(), 42);
+    EXPECT_FALSE(task.StopRequested());
+}
+
+namespace {
+std::atomic<int> g_renewals{0};
+std::atomic<int> g_releases{0};
+void CountAction(bool on) { on ? ++g_renewals : ++g_releases; }
+}  // namespace
+
+TEST(Workers, KeepAwakeRenewsAfterThePeriodAndEndsOnTheFlag) {
+    g_stopKeepAwake = false;
+    SetKeepAwakeAction(CountAction);
+    static KeepAwakeWorker record;
+    record.periodSeconds = 1;
+    ASSERT_TRUE(record.Start());
+    EXPECT_TRUE(record.IsRunning());
+    std::this_thread::sleep_for(milliseconds(2300));  // renews after period + 1 seconds
+    EXPECT_GE(g_renewals.load(), 1);
+    g_stopKeepAwake = true;
+    for (int i = 0; i < 100 && record.IsRunning(); ++i) std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_FALSE(record.IsRunning());
+    EXPECT_EQ(g_releases.load(), 1);
+    record.StopAndWait();
+    SetKeepAwakeAction(nullptr);
+    g_stopKeepAwake = false;
+}
