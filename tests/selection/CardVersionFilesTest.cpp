@@ -96,7 +96,7 @@ TEST_F(ModelTableFixture, SoftwareVersionLinesGiveTheCodes) {
         {"HX.1.0.2.3.PRO\nx", "HX.1.0.2.3.PRO", "HX", "PRO"},
         {"HX.1.0.2.3.PRO.extra.fields", "HX.1.0.2.3.PRO.extra.fields", "HX", "PRO"},
         {"", "", "", ""},
-        {std::string("HX\xff\xfe.1.2.3.4.PRO\0tail", 23), "HX\xff\xfe.1.2.3.4.PRO", "HX\xff\xfe", "PRO"},
+        {std::string("HX\xff\xfe.1.2.3.4.PRO\0tail", sizeof "HX\xff\xfe.1.2.3.4.PRO\0tail" - 1), "HX\xff\xfe.1.2.3.4.PRO", "HX\xff\xfe", "PRO"},
         // Longer than this program ever writes: kept cut in the version, no codes.
         {longLine, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "", ""},
         {std::string(32, 'M') + ".1.2.3.4.PRO", std::string(32, 'M') + ".1.2.3.4.PRO", "", "PRO"},
