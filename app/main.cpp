@@ -1,5 +1,7 @@
 #include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
 #include "frame/CTelvio_App.h"
+#include "frame/UI_SPLASH.h"
 #include "service/CurlEasy.h"
 
 int main() {
@@ -7,6 +9,8 @@ int main() {
     GetAppContext();
     CTelvio_App::Services services;
     services.initNetwork = [] { return InitNetwork(); };
+    // The first screen: the drive choice with two or more removable drives.
+    CMainWindow::SetFirstScreenHook(ShowFirstScreen);
     CTelvio_App app(services);
     if (!app.InitInstance()) {
         app.ExitInstance();

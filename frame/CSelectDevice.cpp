@@ -1,0 +1,286 @@
+#include "frame/CSelectDevice.h"
+
+#include "frame/AppContext.h"
+#include "frame/CMessageBoxDlg.h"
+#include "platform/VirtualKeys.h"
+
+namespace {
+
+// The plain look of a system dialog (colours 0xAABBGGRR).
+constexpr std::uint32_t kFace = 0xFFF0F0F0;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBlack = 0xFF000000;
+constexpr std::uint32_t kGrey = 0xFF6D6D6D;
+constexpr std::uint32_t kLine = 0xFFDCDCDC;
+constexpr std::uint32_t kButtonBorder = 0xFFADADAD;
+constexpr std::uint32_t kHighlight = 0xFFD77800;
+constexpr int kFontSize = 13;
+constexpr int kListRows = 5;
+constexpr unsigned kLeftMiddle = XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE;
+constexpr unsigned kCentred = XDC_TEXT_CENTER | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE;
+
+// A fill of the list runs once at a time: a mount change that arrives while a
+// message box of the fill is open waits for the next one.
+bool g_fillingDriveList = false;
+
+struct FillGuard {
+    FillGuard() { g_fillingDriveList = true; }
+    ~FillGuard() { g_fillingDriveList = false; }
+    FillGuard(const FillGuard&) = delete;
+    FillGuard& operator=(const FillGuard&) = delete;
+};
+
+void PaintCheckBox(XDC* dc, UIBTN* box) {
+    const XRECT r = box->m_rect;
+    const int size = 13, top = r.top + (r.bottom - r.top - size) / 2;
+    dc->FillRect(r.left, top, size, size, kGrey);
+    dc->FillRect(r.left + 1, top + 1, size - 2, size - 2, kWhite);
+    if (box->m_userValue2) {
+        dc->SetLine(2, kBlack);
+        const XPOINT tick[3] = {{r.left + 3, top + 6}, {r.left + 5, top + 9}, {r.left + 10, top + 3}};
+        dc->Polyline(tick, 3);
+    }
+    dc->SetFontSize(kFontSize);
+    dc->SetTextColor(kBlack);
+    dc->DrawText(box->m_pszText.c_str(), -1, XRECT{r.left + size + 6, r.top, r.right, r.bottom}, kLeftMiddle, 0);
+}
+
+void ApplyPlainButtonLook(UIBTN* button, bool isDefault) {
+    const std::uint32_t fills[4] = {0xFFE1E1E1, 0xFFFBF1E5, 0xFFF7E4CC, 0xFFCCCCCC};
+    const std::uint32_t border = isDefault ? kHighlight : kButtonBorder;
+    const std::uint32_t borders[4] = {border, kHighlight, 0xFFA06200, 0xFFBFBFBF};
+    const std::uint32_t text[4] = {kBlack, kBlack, kBlack, 0xFF838383};
+    button->SetFills(fills, borders);
+    button->SetTextColors(text, nullptr);
+    button->SetRadii(0, 0, 0, 0);
+    button->SetBorderWidths(1, 1, 1, 1);
+    button->SetWidgetFontSize(kFontSize);
+    button->ReplaceFlags(UI_BG_MASK | UI_TEXT_FLAGS_MASK, (UI_BG_FILL << 24) | (kCentred << 16));
+}
+
+void ApplyPlainListLook(UILIST* list, const XRECT& rect) {
+    ApplyStandardListLook(list, rect, kListRows, kFontSize, 0);
+    const std::uint32_t rowText[4] = {kBlack, kWhite, kWhite, kGrey};
+    const std::uint32_t rowFills[4] = {kWhite, kHighlight, kHighlight, kWhite};
+    const std::uint32_t borders[4] = {0xFF828282, 0xFF828282, 0xFF828282, 0xFF828282};
+    for (int i = 0; i < list->m_nVisible; ++i) {
+        list->GetItem(i)->SetFills(rowFills, borders);
+        list->GetItem(i)->SetTextColors(rowText, nullptr);
+    }
+    const std::uint32_t partFills[4] = {kFace, 0xFFDADADA, 0xFFDADADA, kFace};
+    const std::uint32_t partText[4] = {kGrey, kBlack, kBlack, 0xFFBFBFBF};
+    for (UIBTN* part : {static_cast<UIBTN*>(list->m_pUp.get()), static_cast<UIBTN*>(list->m_pDown.get())}) {
+        if (!part) continue;
+        part->SetFills(partFills, borders);
+        part->SetTextColors(partText, nullptr);
+    }
+    if (list->m_pTrack) {
+        list->m_pTrack->SetFills(partFills, borders);
+        list->m_pTrack->m_thumbFill = 0xFFCDCDCD;
+        list->m_pTrack->m_showText = false;
+    }
+    // The list's own repaints go to the main window's surface; this window paints whole.
+    list->m_invalidateAll = true;
+}
+
+}  // namespace
+
+CSelectDevice::CSelectDevice() : UI_VW(0) { m_allDrivesOption = false; }
+
+CSelectDevice::~CSelectDevice() {
+    m_dc.Detach();
+    if (m_window != 0)
+        if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
+}
+
+bool CSelectDevice::InitDialog() {
+    platform::WindowHost* host = platform::WindowHost::Current();
+    if (!host) return false;
+    platform::WindowOptions options;
+    options.title = kDriveDialogCaption;
+    options.width = Width();
+    options.height = Height();
+    options.dragStrip = platform::HostRect{0, 0, Width(), kCaptionHeight};
+    options.modal = true;
+    m_window = host->CreateWindow(options, this);
+    if (m_window == 0) return false;
+    const std::size_t stride = (static_cast<std::size_t>(Width()) * 3 + 3) & ~std::size_t{3};
+    m_pixels.assign(stride * static_cast<std::size_t>(Height()), 0);
+    m_rows.resize(static_cast<std::size_t>(Height()));
+    for (int y = 0; y < Height(); ++y) m_rows[static_cast<std::size_t>(y)] = m_pixels.data() + y * stride;
+    m_dc.AttachSurface(m_pixels.data(), m_rows.data(), Width(), Height());
+    CreateControls();
+    m_watch = std::make_unique<platform::MountTableWatch>();
+    host->SetTimer(m_window, kMountWatchTimer, kMountWatchPeriodMs, [this] {
+        if (m_watch && m_watch->Changed()) {
+            FillList(false);
+            if (platform::WindowHost* h = platform::WindowHost::Current()) h->RequestPaint(m_window);
+        }
+    });
+    return true;
+}
+
+void CSelectDevice::CreateControls() {
+    m_cc.Setup(this, 0);
+    m_cc.SetExclusiveFocus(false);
+    const int buttonWidth = X(57), buttonHeight = Y(21) - kCaptionHeight;
+    const int selectX = (Width() - buttonWidth) / 2;
+    int index = m_cc.AddItemAt(kSelectButton, 0, UI_VISIBLE | UI_ENABLED, selectX, Y(97), buttonWidth, buttonHeight,
+                               0, kFontSize);
+    m_cc.SetItemText(index, "선 택", nullptr, kCentred, 0, 4);
+    ApplyPlainButtonLook(m_cc.GetItem(index), true);
+    // Created hidden and disabled: Escape is the only way out without a drive.
+    index = m_cc.AddItemAt(kCancelButton, 0, 0, selectX + X(42), Y(98), buttonWidth, buttonHeight, 0, kFontSize);
+    m_cc.SetItemText(index, "취 소", nullptr, kCentred, 0, 4);
+    ApplyPlainButtonLook(m_cc.GetItem(index), false);
+    index = m_cc.AddItemAt(kAllDrivesCheck, 0, UI_VISIBLE | UI_ENABLED, X(12), Y(79), X(164) + kExtraWidth,
+                           Y(10) - kCaptionHeight + 4, 0, kFontSize);
+    m_cc.GetItem(index)->SetText("전체 드라이브를 조회합니다.");
+    m_cc.GetItem(index)->SetPaintCallback(PaintCheckBox);
+
+    m_list.Setup(this, kDriveList, false);
+    const XRECT listRect{X(95), Y(16), X(95) + X(94) + kExtraWidth, Y(16) + kListRows * 20};
+    ApplyPlainListLook(&m_list, listRect);
+}
+
+void CSelectDevice::FillList(bool initial) {
+    if (g_fillingDriveList) return;
+    FillGuard guard;
+    m_list.ClearRows();
+    m_entries = ListCardDriveEntries(m_allDrivesOption);
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_list.AddRow(static_cast<int>(i) + 1, m_entries[i].text.c_str());
+    // The first entry is preselected.
+    m_list.SelectRow(0);
+    if (initial && m_entries.empty()) SkinMessageBox(kNoRemovableDriveText, kNoRemovableDriveCaption, 0);
+}
+
+void CSelectDevice::ToggleAllDrives() {
+    UIBTN* box = m_cc.FindById(kAllDrivesCheck);
+    m_allDrivesOption = !m_allDrivesOption;
+    if (box) box->m_userValue2 = m_allDrivesOption ? 1 : 0;
+    GetAppContext()->m_allDrives = m_allDrivesOption;
+    FillList(false);
+}
+
+void CSelectDevice::OnOK() {
+    m_result.clear();
+    const int row = m_list.GetFocusedRow();
+    const int key = row >= 0 ? m_list.GetFocusedRowKey() : 0;
+    if (key <= 0 || key > static_cast<int>(m_entries.size())) return;  // nothing selected: stay
+    const std::string root = m_entries[static_cast<std::size_t>(key) - 1].root;
+    const bool accepted = AcceptChosenDrive(root, m_allDrivesOption, SkinMessageBox);
+    if (platform::WindowHost* host = platform::WindowHost::Current()) host->RequestPaint(m_window);
+    if (!accepted) return;
+    m_result = root;
+    End(IDOK);
+}
+
+void CSelectDevice::OnCancel() { End(IDCANCEL); }
+
+void CSelectDevice::End(int result) {
+    m_result = result == IDOK ? m_result : std::string();
+    UI_VW::m_result = result;
+    m_done = true;
+}
+
+int CSelectDevice::OnCommand(int id, int code, std::intptr_t) {
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    if (id == kSelectButton) OnOK();
+    if (id == kAllDrivesCheck) ToggleAllDrives();
+    return 1;
+}
+
+void CSelectDevice::OnInput(const platform::InputEvent& event) {
+    platform::WindowHost* host = platform::WindowHost::Current();
+    switch (event.kind) {
+        case platform::InputKind::LeftDown:
+            host->SetCapture(m_window);
+            if (!m_list.MouseDown(event.x, event.y)) m_cc.MouseDown(event.x, event.y);
+            host->RequestPaint(m_window);
+            break;
+        case platform::InputKind::LeftUp:
+            host->ReleaseCapture();
+            if (!m_list.MouseUp(event.x, event.y)) m_cc.MouseUp(event.x, event.y);
+            for (int i = 0; i < m_cc.ItemCount(); ++i)
+                m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
+            if (host->Exists(m_window)) host->RequestPaint(m_window);
+            break;
+        case platform::InputKind::Wheel:
+            if (event.delta > 0) m_list.LineUp();
+            if (event.delta < 0) m_list.LineDown();
+            host->RequestPaint(m_window);
+            break;
+        case platform::InputKind::KeyDown:
+            if (event.key == platform::VK_ESCAPE) OnCancel();
+            if (event.key == platform::VK_RETURN) OnOK();
+            if (event.key == platform::VK_UP || event.key == platform::VK_DOWN) {
+                const int row = m_list.GetFocusedRow() + (event.key == platform::VK_UP ? -1 : 1);
+                if (row >= 0 && row < m_list.RowCount()) m_list.SelectRow(row);
+                host->RequestPaint(m_window);
+            }
+            break;
+        default: break;
+    }
+}
+
+void CSelectDevice::Paint() {
+    const int W = Width(), H = Height();
+    m_dc.FillRect(0, 0, W, H, kFace);
+    // Caption strip and window border.
+    m_dc.FillRect(0, 0, W, kCaptionHeight, kWhite);
+    m_dc.SetFontSize(kFontSize + 1);
+    m_dc.SetTextColor(kBlack);
+    m_dc.DrawText(kDriveDialogCaption, -1, XRECT{10, 0, W - 10, kCaptionHeight}, kLeftMiddle, 0);
+    m_dc.FillRect(0, 0, W, 1, kButtonBorder);
+    m_dc.FillRect(0, H - 1, W, 1, kButtonBorder);
+    m_dc.FillRect(0, 0, 1, H, kButtonBorder);
+    m_dc.FillRect(W - 1, 0, 1, H, kButtonBorder);
+
+    // The group box with its title on the top line.
+    const int gx = X(7), gy = Y(7), gw = X(185) + kExtraWidth, gh = Y(69) - kCaptionHeight;
+    m_dc.FillRect(gx, gy, gw, 1, kLine);
+    m_dc.FillRect(gx, gy + gh, gw, 1, kLine);
+    m_dc.FillRect(gx, gy, 1, gh, kLine);
+    m_dc.FillRect(gx + gw, gy, 1, gh + 1, kLine);
+    m_dc.SetFontSize(kFontSize);
+    const char* title = "이동식 드라이브 선택:";
+    m_dc.FillRect(gx + 6, gy - 8, 140, 16, kFace);
+    m_dc.DrawText(title, -1, XRECT{gx + 8, gy - 9, gx + 200, gy + 9}, kLeftMiddle, 0);
+    const struct {
+        const char* text;
+        int y;
+    } statics[] = {{"메모리카드가 꽂혀 있는", 22}, {"이동식 디스크의 드라이", 34}, {"브명을 선택하십시오.", 46}};
+    for (const auto& s : statics)
+        m_dc.DrawText(s.text, -1, XRECT{X(13), Y(s.y), X(95) - 4, Y(s.y) + 16}, kLeftMiddle, 0);
+
+    m_list.PaintAll(&m_dc);
+    m_cc.PaintAll(&m_dc);
+    if (platform::WindowHost* host = platform::WindowHost::Current())
+        host->Present(m_window, platform::FramePixels{m_rows.data(), W, H}, platform::HostRect{0, 0, W, H});
+}
+
+void CSelectDevice::OnPaint() { Paint(); }
+
+int CSelectDevice::DoModal() {
+    m_done = false;
+    UI_VW::m_result = IDCANCEL;
+    m_allDrivesOption = false;
+    if (!InitDialog()) return IDCANCEL;
+    platform::WindowHost* host = platform::WindowHost::Current();
+    host->PaintNow(m_window);
+    FillList(true);
+    host->RequestPaint(m_window);
+    if (!host->RunUntil([this] { return m_done; })) UI_VW::m_result = IDCANCEL;
+    host->DestroyWindow(m_window);
+    m_window = 0;
+    m_dc.Detach();
+    return UI_VW::m_result;
+}
+
+int AskCardDrive(std::string& drive) {
+    CSelectDevice dialog;
+    if (dialog.DoModal() != IDOK) return 2;
+    drive = dialog.m_result;
+    return 1;
+}

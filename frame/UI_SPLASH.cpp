@@ -1,0 +1,270 @@
+#include "frame/UI_SPLASH.h"
+
+#include <thread>
+
+#include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CSelectDevice.h"
+#include "frame/CardPathCheck.h"
+#include "frame/CopyText.h"
+#include "frame/FrameServices.h"
+#include "frame/LegacySettings.h"
+#include "frame/Log.h"
+#include "frame/PlaceholderScreen.h"
+#include "frame/ScanRemovableDrives.h"
+#include "frame/Theme.h"
+#include "uikit/Surface.h"
+#include "uikit/XDC.h"
+
+namespace {
+
+UI_SPLASH* g_driveChoice = nullptr;
+void (*g_showModelList)() = ShowPlaceholderScreen;
+
+// The band the picker is laid out from, and the list's rows.
+constexpr int kBandLeft = 220, kBandTop = 128, kBandRight = 620;
+constexpr int kListRows = 5;
+constexpr int kRowHeight = 25;
+constexpr int kTitleCellWidth = 26, kTitleCellHeight = 36;
+
+platform::WindowHost* Host() { return platform::WindowHost::Current(); }
+
+CardPathUi FrameCardPathUi() { return CardPathUi{SkinMessageBox, RedrawNow}; }
+
+}  // namespace
+
+UI_SPLASH* GetDriveChoice() { return g_driveChoice; }
+
+UI_SPLASH::UI_SPLASH() : UI_VW(kId) {}
+
+UI_SPLASH::~UI_SPLASH() {
+    if (m_timerStarted)
+        if (platform::WindowHost* host = Host()) host->KillTimer(0, kCardCheckTimer);
+    if (g_driveChoice == this) g_driveChoice = nullptr;
+}
+
+int UI_SPLASH::OnCreate() {
+    m_titleBar.Setup(this, 0);
+    m_titleBar.SetExclusiveFocus(false);
+    struct TitleButton {
+        int id, x, image;
+    } buttons[] = {{kTitleButton, 812, 9}, {kMinimizeButton, 838, 10}, {kCloseButton, 864, 8}};
+    for (int i = 0; i < 3; ++i) {
+        m_titleImages[i].SetSource(buttons[i].image, kTitleCellWidth, kTitleCellHeight, 0);
+        m_titleImages[i].Load();
+        const int index = m_titleBar.AddItemAt(buttons[i].id, 0, UI_VISIBLE | UI_ENABLED, buttons[i].x, 0,
+                                               kTitleCellWidth, kTitleCellHeight, 0, 15);
+        m_titleBar.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
+    }
+    m_picker.Setup(this, 0);
+    m_picker.SetExclusiveFocus(false);
+    m_list.Setup(this, kDriveList, false);
+    m_confirm.Setup(this, 0);
+    m_confirm.SetExclusiveFocus(false);
+    if (platform::WindowHost* host = Host()) {
+        host->SetTimer(0, kCardCheckTimer, 1000, RunCardCheck);
+        m_timerStarted = true;
+    }
+    // The picker, the list and the confirm button must exist before the first paint
+    // and before the refresh fills the list.
+    Layout();
+    return 1;
+}
+
+void UI_SPLASH::Layout() {
+    if (m_laidOut) return;
+    m_laidOut = true;
+    const int left = kBandLeft, top = kBandTop, right = kBandRight;
+
+    const int labelX = left + 13, labelY = top + 7, labelWidth = (right - left) - 29;
+    int index = m_picker.AddItemAt(0, 0, UI_VISIBLE, labelX, labelY, labelWidth, 25, 0, 16);
+    TraceLog("addItem  %d, %d, %d, %d,  %d", labelX, labelY, labelWidth, 25, index);
+    m_picker.SetItemText(index, "인식된 이동식 디스크", &g_theme[53], 0x24, 10, 4);
+    m_picker.SetItemFills(index, &g_theme[45], &g_theme[49]);
+
+    const int fieldX = left + 12, fieldY = top + 32, fieldWidth = (right - left) - 77;
+    index = m_picker.AddItemAt(kDriveField, 0, UI_VISIBLE | UI_ENABLED, fieldX, fieldY, fieldWidth, 25, 0, 15);
+    TraceLog("addItem  %d, %d, %d, %d", fieldX, fieldY, fieldWidth, 25);
+    m_picker.SetItemText(index, "", &g_theme[53], 0x24, 10, 4);
+    m_picker.SetItemRadii(index, 0, 0, 0, 0);
+    m_picker.SetItemFills(index, &g_theme[59], &g_theme[63]);
+    m_picker.SetItemBorderWidths(index, 1, 1, 1, 1);
+
+    const int buttonX = right - 65, buttonY = top + 32;
+    index = m_picker.AddItemAt(kListButton, 0, UI_VISIBLE | UI_ENABLED, buttonX, buttonY, 48, 25, 0, 15);
+    TraceLog("addItem  %d, %d, %d, %d", buttonX, buttonY, 48, 25);
+    m_picker.SetItemText(index, "선택", &g_theme[81], 0x25, 0, 4);
+    m_picker.SetItemRadii(index, 2, 2, 2, 2);
+    m_picker.SetItemFills(index, &g_theme[73], &g_theme[77]);
+    m_picker.SetItemGradient(index, true, g_theme[85], static_cast<int>(g_theme[86]));
+    m_picker.SetItemBorderWidths(index, 1, 1, 1, 1);
+
+    const XRECT listRect{left + 12, top + 57, right - 17, top + 57 + kListRows * kRowHeight};
+    ApplyStandardListLook(&m_list, listRect, kListRows, -1, 0);
+    m_list.SetVisible(false);
+
+    const int confirmX = (888 - 12) / 2 - 50, confirmY = listRect.bottom + 20;
+    index = m_confirm.AddItemAt(kConfirmButton, 0, UI_VISIBLE | UI_ENABLED, confirmX, confirmY, 100, 30, 0, 24);
+    m_confirm.SetItemText(index, "확 인", nullptr, 0x25, 0, 4);
+    ApplyStandardButtonLook(&m_confirm, index, 24);
+}
+
+void UI_SPLASH::OnDestroy() {
+    for (XBMP& image : m_titleImages) image.Unload();
+}
+
+void UI_SPLASH::Draw() {
+    Layout();
+    XDC* dc = GetSurfaceXDC();
+    XBMP* images = GetAppContext()->m_images;
+    images[8].Draw(dc, 0, 0, 0, 0, 0);
+    images[9].Draw(dc, 0, 36, 0, 0, 0);
+    images[12].Draw(dc, 0, 128, 0, 0, 0);
+    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    m_titleBar.PaintAll(dc);
+    m_picker.PaintAll(dc);
+    if (m_list.IsVisible()) m_list.PaintAll(dc);
+    m_confirm.PaintAll(dc);
+}
+
+void UI_SPLASH::OnTick() {
+    if (m_closeCount <= 0) return;
+    --m_closeCount;
+    TraceLog("UI_SPLASH m_closeCount : %d", m_closeCount);
+}
+
+int UI_SPLASH::Refresh() {
+    Layout();
+    m_list.ClearRows();
+    const int count = ScanRemovableDrives([this](const DriveInfo& drive) {
+        m_list.AddRow(GetAppContext()->m_drives.Count() - 1, drive.displayText);
+    });
+    if (count > 0) {
+        m_list.SelectRow(0);
+        m_closeCount = count < 2 ? 1 : 0;
+        m_picker.SetItemTextIfChanged(kDriveField, GetAppContext()->m_drives.Get<DriveInfo>(0)->displayText);
+    }
+    return count;
+}
+
+void UI_SPLASH::TakeFocusedDrive() {
+    const int key = m_list.GetFocusedRowKey();
+    const RECORD_ARRAY& drives = GetAppContext()->m_drives;
+    if (m_list.GetFocusedRow() < 0 || key < 0 || key >= drives.Count()) return;
+    CopyText(GetAppContext()->m_selectedDrive, drives.Get<DriveInfo>(key)->root);
+}
+
+int UI_SPLASH::OnMouseDown(int x, int y, unsigned) {
+    UICC* order[3] = {&m_confirm, &m_picker, &m_titleBar};
+    UICC* shownOrder[2] = {&m_picker, &m_list};
+    const bool listShown = m_list.IsVisible();
+    const int n = listShown ? 2 : 3;
+    for (int i = 0; i < n; ++i) {
+        UICC* container = listShown ? shownOrder[i] : order[i];
+        if (!container->MouseDown(x, y)) continue;
+        container->RepaintDirty();
+        std::this_thread::yield();
+        return 1;
+    }
+    return 0;
+}
+
+int UI_SPLASH::OnMouseUp(int x, int y, unsigned) {
+    if (m_confirm.MouseUp(x, y)) {
+        TakeFocusedDrive();
+        CloseDriveChoice();  // deletes this screen: nothing of it may be touched after
+        if (CMainWindow* window = GetFrameWindow()) window->Invalidate(nullptr);
+        return 1;
+    }
+    UICC* rest[3] = {&m_list, &m_picker, &m_titleBar};
+    for (UICC* container : rest) {
+        if (container->MouseUp(x, y)) return 1;
+        container->RepaintDirty();
+    }
+    return 0;
+}
+
+int UI_SPLASH::OnCommand(int id, int code, std::intptr_t) {
+    if (id == kDriveList && (code == UI_LIST_ROW_CLICKED || code == UI_LIST_ROW_ACTIVATED)) {
+        if (m_list.IsVisible()) {
+            m_list.SetVisible(false);
+            TakeFocusedDrive();
+        }
+        char text[sizeof DriveInfo{}.displayText] = {};
+        m_list.GetFocusedRowText(text, sizeof text);
+        m_picker.SetItemTextIfChanged(kDriveField, text);
+        RedrawNow();
+        return 1;
+    }
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    switch (id) {
+        case kMinimizeButton:
+            m_titleBar.RepaintDirty();
+            if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
+            return 1;
+        case kCloseButton: {
+            for (XBMP& image : m_titleImages) image.Unload();
+            m_titleBar.RepaintDirty();
+            ExitRequest request;
+            request.resultCode = -1;
+            request.resultMessage = "The user canceled the download.";
+            request.sessionToken = GetAppContext()->m_accessToken;
+            ConfirmExitWithReport(request);
+            RedrawNow();
+            return 1;
+        }
+        case kDriveField:
+        case kListButton:
+            m_list.SetVisible(!m_list.IsVisible());
+            TakeFocusedDrive();
+            RedrawNow();
+            return 1;
+        default: return 0;
+    }
+}
+
+void ShowDriveChoice() {
+    if (!g_driveChoice) g_driveChoice = new UI_SPLASH();
+    g_driveChoice->Open(nullptr);
+    g_driveChoice->Activate(nullptr);
+    g_driveChoice->Refresh();
+}
+
+void CloseDriveChoice() {
+    if (UI_SPLASH* screen = g_driveChoice) {
+        screen->Close();
+        if (UI_GetActive() == screen) UI_SetActive(nullptr);
+        delete screen;  // clears g_driveChoice
+    }
+    ShowModelList();
+    if (CMainWindow* window = GetFrameWindow()) {
+        window->Invalidate(nullptr);
+        window->Update();
+    }
+}
+
+void SetModelListScreen(void (*show)()) { g_showModelList = show ? show : ShowPlaceholderScreen; }
+
+void ShowModelList() { g_showModelList(); }
+
+void ShowFirstScreen() {
+    if (ScanRemovableDrives() >= 2)
+        ShowDriveChoice();
+    else
+        ShowModelList();
+}
+
+void RunCardCheck() {
+    if (!g_driveChoice) return;  // the timer keeps running
+    if (platform::WindowHost* host = Host()) host->KillTimer(0, UI_SPLASH::kCardCheckTimer);
+    AppContext& context = *GetAppContext();
+    const CardPathUi ui = FrameCardPathUi();
+    if (CheckCardPath(context.m_naviPath, ui)) return;
+    std::string chosen;
+    if (SelectCardPath(chosen, AskCardDrive, ui)) CopyText(context.m_naviPath, chosen);
+    SaveLegacySettings();
+    CloseDriveChoice();
+    ShowModelList();
+    RedrawNow();
+}
