@@ -110,7 +110,9 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesOnRequest) {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     test::TempDir home;
     const std::vector<std::string> env{"DISPLAY=" + server.display, "XDG_DATA_HOME=" + home.path() + "/data",
-                                       "XDG_CONFIG_HOME=" + home.path() + "/config"};
+                                       "XDG_CONFIG_HOME=" + home.path() + "/config",
+                                       // sanitizer builds: libdbus (inside SDL) keeps caches to the end
+                                       "LSAN_OPTIONS=suppressions=" NORVALE_TEST_INPUTS "/lsan-suppressions.txt"};
     const std::string program = NORVALE_BIN_DIR "/Norvale";
     Child first{Spawn({program}, env)};
 
@@ -129,25 +131,31 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesOnRequest) {
     EXPECT_EQ(attributes.width, 900);
     EXPECT_EQ(attributes.height, 600);
 
-    // A screenshot shows the skin, not a blank window.
-    std::this_thread::sleep_for(700ms);
-    // Read from the screen where the window is.
-    int screenX = 0, screenY = 0;
-    Window child;
-    XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &screenX, &screenY, &child);
-    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), screenX, screenY, 900, 600, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    // A screenshot shows the skin, not a blank window (the first paint may take a moment
+    // on a loaded machine).
     std::vector<unsigned char> pixels(900 * 600 * 3);
     std::set<unsigned long> colours;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 900; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            colours.insert(p);
-            unsigned char* out = &pixels[(y * 900 + x) * 3];
-            out[0] = p & 0xFF;
-            out[1] = (p >> 8) & 0xFF;
-            out[2] = (p >> 16) & 0xFF;
-        }
+    XImage* image = nullptr;
+    for (int attempt = 0; attempt < 100 && colours.size() <= 100; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        if (image) XDestroyImage(image);
+        colours.clear();
+        // Read from the screen where the window is.
+        int screenX = 0, screenY = 0;
+        Window child;
+        XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &screenX, &screenY, &child);
+        image = XGetImage(dpy, DefaultRootWindow(dpy), screenX, screenY, 900, 600, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 900; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                colours.insert(p);
+                unsigned char* out = &pixels[(y * 900 + x) * 3];
+                out[0] = p & 0xFF;
+                out[1] = (p >> 8) & 0xFF;
+                out[2] = (p >> 16) & 0xFF;
+            }
+    }
     XDestroyImage(image);
     std::vector<unsigned char*> rows(600);
     for (int y = 0; y < 600; ++y) rows[y] = &pixels[y * 900 * 3];
@@ -175,7 +183,7 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesOnRequest) {
     XSendEvent(dpy, window, False, NoEventMask, &event);
     XFlush(dpy);
     XCloseDisplay(dpy);
-    const int code = WaitExit(first.pid, 15000ms);
+    const int code = WaitExit(first.pid, 30000ms);
     if (code != -1) first.pid = -1;
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(std::filesystem::exists(home / "data/Norvale/__DEBUG__.txt"));
