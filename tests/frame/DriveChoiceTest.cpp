@@ -228,3 +228,17 @@ TEST_F(DriveChoiceFixture, DialogRefusesAFixedDriveUnlessConfirmed) {
     EXPECT_EQ(messages[0], kNoRemovableDriveCaption);  // at opening, nothing to list
     EXPECT_EQ(messages[1], kChooseDriveCaption);
 }
+
+TEST_F(DriveChoiceFixture, CloseButtonAsksBeforeLeaving) {
+    TwoCards();
+    CopyText(GetAppContext()->m_naviPath, Card("cardB"));  // keeps the card check quiet
+    FrameHarness frame(ShowFirstScreen);
+    std::vector<std::string> captions;
+    AnswerDialogWith(frame, platform::VK_ESCAPE, &captions);  // not Yes: stay
+    frame.Click(864 + 13, 18);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0], kExitCaption);
+    EXPECT_FALSE(g_isQuitting);
+    EXPECT_NE(GetDriveChoice(), nullptr);
+    EXPECT_TRUE(frame.window->Exists());
+}
