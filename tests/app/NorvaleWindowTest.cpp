@@ -109,7 +109,11 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesOnRequest) {
     Xvfb server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     test::TempDir home;
-    const std::vector<std::string> env{"DISPLAY=" + server.display, "XDG_DATA_HOME=" + home.path() + "/data",
+    // No removable drives, whatever this machine has mounted: the first screen is the
+    // model list's placeholder, which closes without a question.
+    test::WriteFile(home / "volumes.json", "{ \"volumes\": [] }");
+    const std::vector<std::string> env{"NORVALE_VOLUMES=" + home / "volumes.json", "DISPLAY=" + server.display,
+                                       "XDG_DATA_HOME=" + home.path() + "/data",
                                        "XDG_CONFIG_HOME=" + home.path() + "/config",
                                        // sanitizer builds: libdbus (inside SDL) keeps caches to the end
                                        "LSAN_OPTIONS=suppressions=" NORVALE_TEST_INPUTS "/lsan-suppressions.txt"};
