@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "frame/AppContext.h"
+#include "frame/BackgroundTask.h"
 #include "frame/ModelTable.h"
+#include "frame/ProcessFlags.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "selection/ModelTableFill.h"
@@ -24,4 +26,23 @@ void RunModelListWorker(ModelListTask& task) {
         if (task.StopRequested()) return;
         task.Wait(kModelListRetryWaitMs);
     }
+}
+
+namespace {
+
+class BackgroundModelListTask : public ModelListTask {
+public:
+    explicit BackgroundModelListTask(BackgroundTask* task) : task_(task) {}
+    bool StopRequested() const override { return task_->StopRequested() || g_isQuitting; }
+    void SetResult(std::int32_t result) override { task_->SetResult(result); }
+
+private:
+    BackgroundTask* task_;
+};
+
+}  // namespace
+
+void ModelListWorker(BackgroundTask* task) {
+    BackgroundModelListTask control(task);
+    RunModelListWorker(control);
 }

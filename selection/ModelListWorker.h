@@ -24,3 +24,7 @@ public:
 
 // The attempts; writes m_accessToken and m_models of the global context.
 void RunModelListWorker(ModelListTask& task);
+
+// The task function for a BackgroundTask: the attempts, stopped early by the task's stop
+// request or when the program closes.
+void ModelListWorker(BackgroundTask* task);

@@ -47,6 +47,10 @@ int PreselectSubmodel(const AppContext& context, const ModelRecord& model) {
     return found >= 0 ? found : 0;
 }
 
+bool CardModelListed(const AppContext& context) {
+    return context.m_sdModelCode[0] != '\0' && FindModel(context, context.m_sdModelCode) >= 0;
+}
+
 ListedChoice FindStoredChoice(const AppContext& context) {
     ListedChoice choice;
     choice.model = FindModel(context, context.m_modelCode);

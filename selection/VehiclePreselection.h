@@ -28,6 +28,9 @@ ModelPreselection PreselectModel(const AppContext& context);
 // -1 when the model has none.
 int PreselectSubmodel(const AppContext& context, const ModelRecord& model);
 
+// True when a model of the table has the card's model code (m_sdModelCode).
+bool CardModelListed(const AppContext& context);
+
 // The model and submodel of the choice stored in the context (-1 when not listed).
 struct ListedChoice {
     int model = -1;

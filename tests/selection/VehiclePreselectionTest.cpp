@@ -142,3 +142,10 @@ TEST(VehiclePicture, ModelItemTextNamesNameAndCode) {
     CopyText(model.name, "엘미라 일렉트릭");
     EXPECT_EQ(ModelItemText(model), "엘미라 일렉트릭 (MLRB)");
 }
+
+TEST_F(PreselectionTest, OnlyAListedCardModelCounts) {
+    for (const auto& [code, listed] : std::vector<std::pair<const char*, bool>>{{"RW", true}, {"HX", false}, {"", false}}) {
+        Card("x", code, "STD_M");
+        EXPECT_EQ(CardModelListed(c_), listed) << code;
+    }
+}

@@ -1,0 +1,346 @@
+#include "selection/DLG_CAR_SELECT.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/FrameServices.h"
+#include "frame/KeepAwakeWorker.h"
+#include "frame/Log.h"
+#include "frame/ModelTable.h"
+#include "frame/ProcessFlags.h"
+#include "frame/ScanRemovableDrives.h"
+#include "frame/Theme.h"
+#include "frame/Workers.h"
+#include "platform/VirtualKeys.h"
+#include "selection/CardVersionReader.h"
+#include "selection/ScreenLinks.h"
+#include "selection/SelectionFlags.h"
+#include "selection/UI_MAIN.h"
+#include "selection/VehiclePreselection.h"
+#include "uikit/Surface.h"
+#include "uikit/XDC.h"
+
+namespace {
+
+DLG_CAR_SELECT* g_carSelectScreen = nullptr;
+KeepAwakeWorker g_carSelectKeepAwake;
+
+constexpr XRECT kModelListRect{362, 186, 590, 351};
+constexpr XRECT kSubmodelListRect{570, 186, 848, 351};
+constexpr int kScrollBarWidth = 30;
+constexpr int kVisibleRows = 5;
+constexpr int kPictureX = 64, kPictureY = 186;
+constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
+// The two white lines reach further right than their first layout, which cut their last
+// characters in this font; they stay clear of the submodel list and of "다 음".
+constexpr XRECT kMismatchLineRect{352, 361, 848, 381};
+constexpr XRECT kRegisterLineRect{352, 421, 596, 441};
+
+struct TitleButton {
+    int id, image, x;
+};
+constexpr TitleButton kTitleButtons[] = {{DLG_CAR_SELECT::kHomeButton, 9, 812},
+                                         {DLG_CAR_SELECT::kMinimizeButton, 10, 838},
+                                         {DLG_CAR_SELECT::kCloseButton, 8, 864}};
+
+bool Inside(const XRECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+void DrawLine(XDC* dc, std::uint32_t color, const XRECT& rect, const char* text) {
+    dc->SetFontSize(15);
+    dc->SetTextColor(color);
+    dc->DrawText(text, -1, rect, XDC_TEXT_VCENTER, 0);
+}
+
+const ModelRecord* ModelAt(int index) {
+    const RECORD_ARRAY& models = GetAppContext()->m_models;
+    return index >= 0 && index < models.Count() ? models.Get<ModelRecord>(index) : nullptr;
+}
+
+const SubmodelRecord* SubmodelAt(const ModelRecord* model, int index) {
+    if (!model || !model->submodels || index < 0 || index >= model->submodels->Count()) return nullptr;
+    return model->submodels->Get<SubmodelRecord>(index);
+}
+
+}  // namespace
+
+void ShowCarSelectScreen(bool restoreChoice) {
+    const bool created = !g_carSelectScreen;
+    if (created) g_carSelectScreen = new DLG_CAR_SELECT();
+    DLG_CAR_SELECT* screen = g_carSelectScreen;
+    if (created) UI_SetHome(screen);
+    // A screen shown again keeps its lists, unless the card has named a vehicle since.
+    const bool wasOpen = screen->IsOpen();
+    screen->Open(nullptr);
+    screen->Activate(nullptr);
+    if (wasOpen && g_autoSelectPending) screen->FillModelList();
+    if (restoreChoice) screen->RestoreChoice();
+}
+
+DLG_CAR_SELECT* GetCarSelectScreen() { return g_carSelectScreen; }
+
+DLG_CAR_SELECT::DLG_CAR_SELECT() : DLG_BASE(DLG_CAR_SELECT_ID) {}
+
+DLG_CAR_SELECT::~DLG_CAR_SELECT() {
+    if (g_carSelectScreen == this) g_carSelectScreen = nullptr;
+}
+
+int DLG_CAR_SELECT::OnCreate() {
+    DLG_BASE::OnCreate();
+    g_carSelectKeepAwake.periodSeconds = 60;
+    if (!g_carSelectKeepAwake.IsRunning() && !g_carSelectKeepAwake.Start()) return 0;
+
+    m_nextCc.Setup(this, 1);
+    m_titleCc.Setup(this, 2);
+    m_titleCc.SetExclusiveFocus(false);
+    m_nextImage.SetSource(11, 210, 50, 0);
+    m_nextImage.Load();
+    const int next = m_nextCc.AddItemAt(kNextButton, 0, UI_VISIBLE | UI_ENABLED, 600, 411, 210, 50, 0, 15);
+    m_nextCc.SetItemIcon(next, &m_nextImage, 0, 0, 0, 0, 0, 0, 0);
+    m_nextCc.SetItemText(next, kNextCaption, &g_theme[39], kCaptionTextFlags, 0, 4);
+    for (int i = 0; i < 3; ++i) {
+        const TitleButton& b = kTitleButtons[i];
+        m_titleImages[i].SetSource(b.image, 26, 36, 0);
+        m_titleImages[i].Load();
+        const int index = m_titleCc.AddItemAt(b.id, 0, UI_VISIBLE | UI_ENABLED, b.x, 0, 26, 36, 0, 15);
+        m_titleCc.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
+    }
+    Layout();
+    return 1;
+}
+
+void DLG_CAR_SELECT::Layout() {
+    m_modelList.Setup(this, kModelList, false);
+    m_submodelList.Setup(this, kSubmodelList, false);
+    XRECT models = kModelListRect;
+    models.right -= kScrollBarWidth;  // room for the scroll bar
+    ApplyStandardListLook(&m_modelList, models, kVisibleRows, 15, 0);
+    ApplyStandardListLook(&m_submodelList, kSubmodelListRect, kVisibleRows, 15, 0);
+    FillModelList();
+}
+
+void DLG_CAR_SELECT::UnloadImages() {
+    m_nextImage.Unload();
+    for (XBMP& image : m_titleImages) image.Unload();
+}
+
+void DLG_CAR_SELECT::OnDestroy() {
+    UnloadImages();
+    m_nextCc.DeleteAll();
+    m_titleCc.DeleteAll();
+    StopAllWorkers();
+    g_carSelectKeepAwake.StopAndWait();
+}
+
+int DLG_CAR_SELECT::SelectedModel() const { return m_modelList.GetFocusedRow(); }
+int DLG_CAR_SELECT::SelectedSubmodel() const { return m_submodelList.GetFocusedRow(); }
+
+void DLG_CAR_SELECT::FillModelList() {
+    AppContext& context = *GetAppContext();
+    m_modelList.ClearRows();
+    if (context.m_models.Count() == 0) {
+        g_autoSelectPending = 0;
+        return;
+    }
+    for (int i = 0; i < context.m_models.Count(); ++i)
+        m_modelList.AddRow(i, ModelItemText(*ModelAt(i)).c_str());
+    const ModelPreselection found = PreselectModel(context);
+    if (found.index >= 0) {
+        TraceLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택!", context.m_sdModelCode);
+        DebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택![%d]", context.m_sdModelCode, __LINE__);
+        m_modelList.SelectRow(found.index);
+        FillSubmodelList(found.index);
+    }
+    m_cardMatched = found.cardMatched;
+    g_autoSelectPending = 0;
+}
+
+void DLG_CAR_SELECT::FillSubmodelList(int model) {
+    m_submodelList.ClearRows();
+    const ModelRecord* record = ModelAt(model);
+    if (record && record->submodels) {
+        for (int s = 0; s < record->submodels->Count(); ++s)
+            m_submodelList.AddRow(s, record->submodels->Get<SubmodelRecord>(s)->name);
+        const int preselect = PreselectSubmodel(*GetAppContext(), *record);
+        if (preselect >= 0) m_submodelList.SelectRow(preselect);
+    }
+    RedrawNow();
+}
+
+void DLG_CAR_SELECT::RestoreChoice() {
+    const ListedChoice choice = FindStoredChoice(*GetAppContext());
+    if (choice.model >= 0) {
+        m_modelList.SelectRow(choice.model);
+        // The submodel list is filled for the restored model before its row is selected.
+        FillSubmodelList(choice.model);
+        if (choice.submodel >= 0) m_submodelList.SelectRow(choice.submodel);
+    }
+    g_keepSelection = 0;
+}
+
+void DLG_CAR_SELECT::Accept() {
+    const ModelRecord* model = ModelAt(SelectedModel());
+    const SubmodelRecord* submodel = SubmodelAt(model, SelectedSubmodel());
+    if (!model || !submodel) {
+        SkinMessageBox(kChooseVehicleMessage, kMessageCaption, MB_ICONQUESTION);
+        return;
+    }
+    WriteVehicleChoice(*GetAppContext(), *model, *submodel);
+    ShowUpdateScreen();
+    RedrawNow();
+}
+
+void DLG_CAR_SELECT::GoHome() { ShowStartScreen(); }
+
+int DLG_CAR_SELECT::OnCommand(int id, int code, std::intptr_t) {
+    const bool fromList = id == kModelList || id == kSubmodelList;
+    if (fromList && (code == UI_LIST_PRESSED || code == UI_LIST_SCROLLED || code == UI_LIST_FOCUS_NOTICE)) {
+        m_focusedList = id;
+        return 1;
+    }
+    if (fromList && (code == UI_LIST_ROW_CLICKED || code == UI_LIST_ROW_ACTIVATED)) {
+        if (id == kModelList) FillSubmodelList(SelectedModel());
+        m_focusedList = id;
+        RedrawNow();
+        return 1;
+    }
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    switch (id) {
+        case kNextButton: Accept(); return 1;
+        case kMinimizeButton:
+            if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
+            return 1;
+        case kCloseButton:
+            if (!ConfirmExitWithReport(ExitRequest{-1, kCancelMessage, GetAppContext()->m_accessToken})) RedrawNow();
+            return 1;
+        case kHomeButton: GoHome(); return 1;
+        default: return 0;
+    }
+}
+
+void DLG_CAR_SELECT::OnTick() {
+    AppContext& context = *GetAppContext();
+    const int before = context.m_drives.Count();
+    ScanRemovableDrives();
+    const int after = context.m_drives.Count();
+    if (before > 0 && after == 0) {
+        m_cardMatched = false;
+        g_autoSelectPending = 0;
+    }
+    if (before == 0 && after > 0) {
+        // A card was inserted: read it afresh and preselect its vehicle.
+        CardVersionReader reader;
+        if (reader.ReadCardVersions()) {
+            g_autoSelectPending = 1;
+            FillModelList();
+        }
+    }
+    RedrawNow();
+}
+
+void DLG_CAR_SELECT::MoveSelection(UILIST& list, bool down) {
+    const int current = list.GetFocusedRow();
+    const int target = current + (down ? 1 : -1);
+    if (current < 0 || target < 0 || target >= list.RowCount()) return;
+    list.SelectRow(target);
+    list.ActivateFocused();
+}
+
+int DLG_CAR_SELECT::OnWheel(unsigned, int delta, int x, int y) {
+    // A turn towards the user (bit 0x8000 of the delta) moves down.
+    const bool down = (delta & 0x8000) != 0;
+    if (Inside(kModelListRect, x, y)) {
+        MoveSelection(m_modelList, down);
+    } else if (Inside(kSubmodelListRect, x, y)) {
+        MoveSelection(m_submodelList, down);
+    }
+    return 1;
+}
+
+int DLG_CAR_SELECT::OnKeyDown(int key) {
+    if (key != platform::VK_UP && key != platform::VK_DOWN) return DLG_BASE::OnKeyDown(key);
+    if (m_focusedList == kModelList) {
+        MoveSelection(m_modelList, key == platform::VK_DOWN);
+    } else if (m_focusedList == kSubmodelList) {
+        MoveSelection(m_submodelList, key == platform::VK_DOWN);
+    }
+    return 1;
+}
+
+int DLG_CAR_SELECT::OnKeyUp(int key) {
+    if (key == platform::VK_UP || key == platform::VK_DOWN) return 1;
+    return DLG_BASE::OnKeyUp(key);
+}
+
+int DLG_CAR_SELECT::OnMouseDown(int x, int y, unsigned) {
+    UICC* parts[] = {&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc};
+    for (UICC* part : parts) {
+        if (!part->MouseDown(x, y)) continue;
+        part->RepaintDirty();
+        if (part == &m_nextCc) g_keepSelection = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int DLG_CAR_SELECT::OnMouseUp(int x, int y, unsigned) {
+    UICC* parts[] = {&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc};
+    for (UICC* part : parts) {
+        const bool took = part->MouseUp(x, y) != 0;
+        // A click may have closed the program, and this screen with it.
+        if (g_isQuitting) return 1;
+        if (took) {
+            if (part == &m_modelList) m_modelList.ActivateFocused();
+            return 1;
+        }
+        part->RepaintDirty();
+    }
+    RedrawNow();
+    return 0;
+}
+
+int DLG_CAR_SELECT::OnMouseMove(int x, int y, unsigned) {
+    m_modelList.MouseMove(x, y);
+    m_submodelList.MouseMove(x, y);
+    return 1;
+}
+
+void DLG_CAR_SELECT::DrawPicture(XDC* dc) {
+    const ModelRecord* model = ModelAt(SelectedModel());
+    if (!model) return;
+    const int selected = SelectedSubmodel();
+    const SubmodelRecord* submodel = SubmodelAt(model, selected >= 0 ? selected : 0);
+    if (submodel && submodel->picture) {
+        submodel->picture->Draw(dc, kPictureX, kPictureY, 0, 0, 0);
+        return;
+    }
+    const UILIST_ROW* row = m_modelList.GetRow(SelectedModel());
+    const int slot = row ? FallbackPictureSlot(row->columns[0]) : -1;
+    if (slot >= 0) GetAppContext()->m_images[slot].Draw(dc, kPictureX, kPictureY, 0, 0, 0);
+}
+
+void DLG_CAR_SELECT::Draw() {
+    XDC* dc = GetSurfaceXDC();
+    AppContext* context = GetAppContext();
+    XBMP* images = context->m_images;
+    images[8].Draw(dc, 0, 0, 0, 0, 0);
+    images[9].Draw(dc, 0, 36, 0, 0, 0);
+    images[13].Draw(dc, 0, 128, 0, 0, 0);
+    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    m_modelList.PaintAll(dc);
+    m_submodelList.PaintAll(dc);
+    DrawPicture(dc);
+    if (SelectedSubmodel() >= 0)
+        DrawLine(dc, 0xFF0000FF, XRECT{64, 401, 590, 461}, context->m_drives.Count() > 0 ? kQuestionLine : kNoCardLine);
+    if (!m_cardMatched) DrawLine(dc, 0xFFFFFFFF, kMismatchLineRect, kCardMismatchLine);
+    DrawLine(dc, 0xFFFFFFFF, kRegisterLineRect, kRegisterLine);
+    m_nextCc.PaintAll(dc);
+    m_titleCc.PaintAll(dc);
+    char version[32];
+    std::snprintf(version, sizeof version, "ver. %d", context->m_version);
+    DrawLine(dc, 0xFFFFFFFF, XRECT{195, 8, 335, 28}, version);
+    DrawLine(dc, 0xFF0000FF, XRECT{290, 9, 430, 29}, context->m_mode);
+}

@@ -1,0 +1,278 @@
+#include "selection/UI_MAIN.h"
+
+#include <cstdio>
+
+#include "frame/AppContext.h"
+#include "frame/BackgroundTask.h"
+#include "frame/CMainWindow.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/DLG_WAIT_PROGRESS.h"
+#include "frame/FrameServices.h"
+#include "frame/Log.h"
+#include "frame/ModelTable.h"
+#include "frame/ProcessFlags.h"
+#include "frame/Theme.h"
+#include "platform/Clock.h"
+#include "selection/CardCheck.h"
+#include "selection/DLG_CAR_SELECT.h"
+#include "selection/ModelListWorker.h"
+#include "selection/ScreenLinks.h"
+#include "selection/SelectionFlags.h"
+#include "selection/VehiclePreselection.h"
+#include "uikit/Surface.h"
+#include "uikit/XDC.h"
+
+namespace {
+
+UI_MAIN* g_modelListScreen = nullptr;
+// A message box runs a nested loop in which the frame keeps ticking; a tick that
+// arrives while one is still running is skipped.
+bool g_inTick = false;
+
+constexpr int kNextImage = 11;
+constexpr int kSpinnerImage = 12;
+constexpr int kSpinnerCell = 50;
+constexpr int kSpinnerX = 178, kSpinnerY = 223;
+constexpr int kNextDelayMs = 5000;
+constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
+
+struct TitleButton {
+    int id, image, x;
+};
+constexpr TitleButton kTitleButtons[] = {
+    {UI_MAIN::kHomeButton, 9, 812}, {UI_MAIN::kMinimizeButton, 10, 838}, {UI_MAIN::kCloseButton, 8, 864}};
+
+void DrawLine(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char* text) {
+    dc->SetFontSize(size);
+    dc->SetTextColor(color);
+    dc->DrawText(text, -1, rect, XDC_TEXT_VCENTER, 0);
+}
+
+}  // namespace
+
+void ShowModelListScreen() {
+    if (!g_modelListScreen) g_modelListScreen = new UI_MAIN();
+    g_modelListScreen->Open(nullptr);
+    g_modelListScreen->Activate(nullptr);
+}
+
+UI_MAIN* GetModelListScreen() { return g_modelListScreen; }
+
+UI_MAIN::UI_MAIN() : DLG_BASE(UI_MAIN_ID) {}
+
+UI_MAIN::~UI_MAIN() {
+    StopWorker();
+    if (g_modelListScreen == this) g_modelListScreen = nullptr;
+}
+
+int UI_MAIN::OnCreate() {
+    DLG_BASE::OnCreate();
+    TraceLog(" %s : %d", "PrivateBuild", GetAppContext()->m_version);
+    m_nextCc.Setup(this, 1);
+    m_titleCc.Setup(this, 2);
+    m_titleCc.SetExclusiveFocus(false);
+
+    m_nextImage.SetSource(kNextImage, 210, 50, 0);
+    m_nextImage.Load();
+    const int next = m_nextCc.AddItemAt(kNextButton, 0, UI_VISIBLE | UI_ENABLED, 346, 378, 210, 50, 0, 15);
+    m_nextCc.SetItemIcon(next, &m_nextImage, 0, 0, 0, 0, 0, 0, 0);
+    m_nextCc.SetItemText(next, kNextCaption, &g_theme[39], kCaptionTextFlags, 0, 4);
+    m_nextCc.SetVisible(false);
+    m_nextCc.EnableAll(false);
+
+    for (int i = 0; i < 3; ++i) {
+        const TitleButton& b = kTitleButtons[i];
+        m_titleImages[i].SetSource(b.image, 26, 36, 0);
+        m_titleImages[i].Load();
+        const int index = m_titleCc.AddItemAt(b.id, 0, UI_VISIBLE | UI_ENABLED, b.x, 0, 26, 36, 0, 15);
+        m_titleCc.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
+    }
+    m_titleCc.SetVisible(true);
+    m_titleCc.EnableAll(true);
+
+    m_spinner.SetSource(kSpinnerImage, kSpinnerCell, kSpinnerCell, 0);
+    m_spinner.Load();
+    m_spinnerFrames = m_spinner.Width() / kSpinnerCell;
+    g_noCardNoticePending = 1;
+    return 1;
+}
+
+void UI_MAIN::UnloadImages() {
+    m_nextImage.Unload();
+    for (XBMP& image : m_titleImages) image.Unload();
+    m_spinner.Unload();
+}
+
+void UI_MAIN::OnDestroy() {
+    UnloadImages();
+    m_nextCc.DeleteAll();
+    m_titleCc.DeleteAll();
+}
+
+void UI_MAIN::StopWorker() {
+    if (!m_pWorker) return;
+    // Starting nothing stops the running worker first (up to 10 s). A worker that still
+    // runs after that keeps its task: the task is left alive rather than freed under it.
+    if (!m_pWorker->IsFinished()) m_pWorker->Start(nullptr, nullptr);
+    if (m_pWorker->State() != 1) delete m_pWorker;
+    m_pWorker = nullptr;
+}
+
+void UI_MAIN::Draw() {
+    XDC* dc = GetSurfaceXDC();
+    AppContext* context = GetAppContext();
+    XBMP* images = context->m_images;
+    images[8].Draw(dc, 0, 0, 0, 0, 0);
+    images[9].Draw(dc, 0, 36, 0, 0, 0);
+    images[12].Draw(dc, 0, 128, 0, 0, 0);
+    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    m_nextCc.PaintAll(dc);
+    m_titleCc.PaintAll(dc);
+    // The notice reaches to the right edge of the content; narrower, this font cut it short.
+    DrawLine(dc, 13, 0xFFFFFFFF, XRECT{50, 500, 850, 510},
+             "* 상용차 전용맵이 적용되지 않은 일반 드라본 차종은 해당 업데이트 대상이 아닙니다.");
+    char version[32];
+    std::snprintf(version, sizeof version, "ver. %d", context->m_version);
+    DrawLine(dc, 15, 0xFFFFFFFF, XRECT{195, 8, 335, 28}, version);
+    DrawLine(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context->m_mode);
+    if (!m_nextShown && m_spinnerFrames > 0) {
+        if (m_spinnerFrame >= m_spinnerFrames) m_spinnerFrame = 0;
+        m_spinner.Draw(dc, kSpinnerX, kSpinnerY, m_spinnerFrame, 0, 0);
+        ++m_spinnerFrame;
+    }
+}
+
+int UI_MAIN::OnMouseDown(int x, int y, unsigned) {
+    for (UICC* container : {&m_nextCc, &m_titleCc}) {
+        if (container->MouseDown(x, y)) {
+            container->RepaintDirty();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int UI_MAIN::OnMouseUp(int x, int y, unsigned) {
+    bool taken = false;
+    for (UICC* container : {&m_nextCc, &m_titleCc}) {
+        const bool took = container->MouseUp(x, y) != 0;
+        // A click may have closed the program, and this screen with it.
+        if (g_isQuitting) return 1;
+        if (took) {
+            taken = true;
+            break;
+        }
+        container->RepaintDirty();
+    }
+    if (!taken) RedrawNow();
+    return taken ? 1 : 0;
+}
+
+int UI_MAIN::OnCommand(int id, int code, std::intptr_t) {
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    switch (id) {
+        case kNextButton:
+            UnloadImages();
+            ShowCarSelectScreen(false);
+            break;
+        case kMinimizeButton:
+            if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
+            return 1;
+        case kCloseButton:
+            if (ConfirmExitWithReport(ExitRequest{-1, kCancelMessage, GetAppContext()->m_accessToken})) return 1;
+            break;
+        case kHomeButton: break;
+        default: return 0;
+    }
+    RedrawNow();
+    return 1;
+}
+
+int UI_MAIN::ReadCardVersions() {
+    bool autoSelected = false;
+    const int read = m_cardReader.ReadCardVersions(&autoSelected);
+    if (autoSelected) m_autoSelected = true;
+    return read;
+}
+
+void UI_MAIN::OnTick() {
+    if (g_quitRequested || g_serverFailShown || g_inTick) return;
+    g_inTick = true;
+    if (m_pWorker || GetAppContext()->m_models.Count() == 0) {
+        TickWorker();
+    } else {
+        TickLoaded();
+    }
+    g_inTick = false;
+}
+
+void UI_MAIN::TickWorker() {
+    if (!m_pWorker) {
+        ShowWaitOverlay();
+        SetWaitTexts(kLoadingTitle, kLoadingDetail, 0);
+        m_pWorker = new BackgroundTask();
+        m_pWorker->Start(ModelListWorker, this);
+        return;
+    }
+    if (m_pWorker->IsFinished()) {
+        CloseWaitOverlay();
+        delete m_pWorker;
+        m_pWorker = nullptr;
+        if (!g_serverFailShown && GetAppContext()->m_models.Count() == 0) {
+            g_serverFailShown = 1;
+            if (SkinMessageBox(kServerFailMessage, kMessageCaption, MB_ICONERROR) == IDOK) {
+                g_quitRequested = true;
+                ConfirmExit(false);  // closes this screen too
+            }
+            return;
+        }
+    } else if (m_pWorker->GetResult() == kModelListFailed) {
+        SetWaitTexts(kLoadingTitle, kRetryDetail, 0);
+    }
+    if (g_cardState == -1) g_cardState = ModelListCardCheck();
+}
+
+void UI_MAIN::TickLoaded() {
+    g_cardState = ModelListCardCheck();
+    if (g_cardState == 0 && m_nextShown && g_noCardNoticePending) {
+        g_noCardNoticePending = 0;
+        if (SkinMessageBox(kNoCardMessage, kMessageCaption, MB_ICONERROR) == IDOK) return;
+    }
+    const std::uint64_t now = platform::MonotonicMs();
+    if (g_nextButtonTime == 0) {
+        g_nextButtonTime = now + kNextDelayMs;
+    } else if (now > g_nextButtonTime) {
+        ShowNextButton();
+    }
+    // The screen goes on by itself only when the card names a listed model; a card with
+    // an unknown vehicle waits for "다 음" like no card.
+    if (ReadCardVersions() && CardModelListed(*GetAppContext())) {
+        g_autoSelectPending = 1;
+        m_leave = true;
+        g_autoSelectComplete = m_autoSelected ? 1 : 0;
+    }
+    if (m_leave) {
+        Leave();
+        return;
+    }
+    RedrawNow();
+}
+
+void UI_MAIN::ShowNextButton() {
+    if (m_nextShown) return;
+    m_nextCc.SetVisible(true);
+    m_nextCc.EnableAll(true);
+    m_nextShown = true;
+}
+
+void UI_MAIN::Leave() {
+    const bool complete = g_autoSelectComplete != 0;
+    Close();
+    Destroy();  // deletes this object
+    if (complete) {
+        ShowUpdateScreen();
+    } else {
+        ShowCarSelectScreen(false);
+    }
+    RedrawNow();
+}
