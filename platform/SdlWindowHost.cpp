@@ -78,6 +78,10 @@ bool SdlWindowHost::Open(std::string& error) {
     // Closing the last window is the program's decision, not SDL's.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The program paints every pixel itself; presenting through a GL renderer would make
+    // SDL recreate the native window after it was shown (a close request sent to the
+    // first window is then lost) and start GL threads for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return false;
