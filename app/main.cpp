@@ -3,6 +3,7 @@
 #include "frame/CTelvio_App.h"
 #include "frame/FrameServices.h"
 #include "frame/UI_SPLASH.h"
+#include "selection/UI_MAIN.h"
 #include "service/CurlEasy.h"
 #include "service/ServerApi.h"
 
@@ -11,7 +12,8 @@ int main() {
     GetAppContext();
     CTelvio_App::Services services;
     services.initNetwork = [] { return InitNetwork(); };
-    // The first screen: the drive choice with two or more removable drives.
+    // The first screen: the drive choice with two or more removable drives, else the model list.
+    SetModelListScreen(ShowModelListScreen);
     CMainWindow::SetFirstScreenHook(ShowFirstScreen);
     // Closing reports the result (when there is one) and ends the server session.
     ExitServices exit;
