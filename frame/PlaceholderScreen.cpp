@@ -3,6 +3,7 @@
 #include "frame/AppContext.h"
 #include "frame/CMainWindow.h"
 #include "frame/FrameServices.h"
+#include "frame/ScreenBackground.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
 
@@ -53,12 +54,7 @@ UI_PLACEHOLDER::~UI_PLACEHOLDER() {
 
 void UI_PLACEHOLDER::Draw() {
     XDC* dc = GetSurfaceXDC();
-    XBMP* images = GetAppContext()->m_images;
-    // Title bar, header, content and bottom, top to bottom.
-    images[8].Draw(dc, 0, 0, 0, 0, 0);
-    images[9].Draw(dc, 0, 36, 0, 0, 0);
-    images[12].Draw(dc, 0, 128, 0, 0, 0);
-    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    DrawScreenBackground(dc, 12);
     m_cc.PaintAll(dc);
 }
 

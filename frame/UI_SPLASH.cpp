@@ -13,6 +13,7 @@
 #include "frame/Log.h"
 #include "frame/PlaceholderScreen.h"
 #include "frame/ScanRemovableDrives.h"
+#include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
@@ -117,11 +118,7 @@ void UI_SPLASH::OnDestroy() {
 void UI_SPLASH::Draw() {
     Layout();
     XDC* dc = GetSurfaceXDC();
-    XBMP* images = GetAppContext()->m_images;
-    images[8].Draw(dc, 0, 0, 0, 0, 0);
-    images[9].Draw(dc, 0, 36, 0, 0, 0);
-    images[12].Draw(dc, 0, 128, 0, 0, 0);
-    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    DrawScreenBackground(dc, 12);
     m_titleBar.PaintAll(dc);
     m_picker.PaintAll(dc);
     if (m_list.IsVisible()) m_list.PaintAll(dc);

@@ -136,6 +136,8 @@ public:
     // From now on Call refuses, and every caller still waiting is released with false.
     void RefuseCalls();
     bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
+    // Milliseconds of the clock the loop's timers run on; only differences are meaningful.
+    std::int64_t LoopNow() const { return NowMs(); }
 
 protected:
     // Waits up to timeoutMs (-1: without limit) for the host's own events and

@@ -1,5 +1,6 @@
 #include "selection/DLG_CAR_SELECT.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "frame/ModelTable.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
+#include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
 #include "frame/Workers.h"
 #include "platform/VirtualKeys.h"
@@ -34,6 +36,9 @@ constexpr XRECT kSubmodelListRect{570, 186, 848, 351};
 constexpr int kScrollBarWidth = 30;
 constexpr int kVisibleRows = 5;
 constexpr int kPictureX = 64, kPictureY = 186;
+// The picture area on the white card left of the lists; a larger server picture is cut
+// to it rather than drawn over the model list and the question line.
+constexpr int kPictureMaxWidth = 258, kPictureMaxHeight = 200;
 constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
 // The two white lines reach further right than their first layout, which cut their last
 // characters in this font; they stay clear of the submodel list and of "다 음".
@@ -314,7 +319,9 @@ void DLG_CAR_SELECT::DrawPicture(XDC* dc) {
     const int selected = SelectedSubmodel();
     const SubmodelRecord* submodel = SubmodelAt(model, selected >= 0 ? selected : 0);
     if (submodel && submodel->picture) {
-        submodel->picture->Draw(dc, kPictureX, kPictureY, 0, 0, 0);
+        XBMP* picture = submodel->picture;
+        picture->Draw(dc, kPictureX, kPictureY, 0, 0, 0, std::min(picture->Width(), kPictureMaxWidth),
+                      std::min(picture->Height(), kPictureMaxHeight));
         return;
     }
     const UILIST_ROW* row = m_modelList.GetRow(SelectedModel());
@@ -325,11 +332,7 @@ void DLG_CAR_SELECT::DrawPicture(XDC* dc) {
 void DLG_CAR_SELECT::Draw() {
     XDC* dc = GetSurfaceXDC();
     AppContext* context = GetAppContext();
-    XBMP* images = context->m_images;
-    images[8].Draw(dc, 0, 0, 0, 0, 0);
-    images[9].Draw(dc, 0, 36, 0, 0, 0);
-    images[13].Draw(dc, 0, 128, 0, 0, 0);
-    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    DrawScreenBackground(dc, 13);
     m_modelList.PaintAll(dc);
     m_submodelList.PaintAll(dc);
     DrawPicture(dc);

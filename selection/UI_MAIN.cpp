@@ -11,8 +11,10 @@
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
 #include "frame/ProcessFlags.h"
+#include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
 #include "platform/Clock.h"
+#include "platform/WindowHost.h"
 #include "selection/CardCheck.h"
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/ModelListWorker.h"
@@ -121,11 +123,7 @@ void UI_MAIN::StopWorker() {
 void UI_MAIN::Draw() {
     XDC* dc = GetSurfaceXDC();
     AppContext* context = GetAppContext();
-    XBMP* images = context->m_images;
-    images[8].Draw(dc, 0, 0, 0, 0, 0);
-    images[9].Draw(dc, 0, 36, 0, 0, 0);
-    images[12].Draw(dc, 0, 128, 0, 0, 0);
-    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    DrawScreenBackground(dc, 12);
     m_nextCc.PaintAll(dc);
     m_titleCc.PaintAll(dc);
     // The notice reaches to the right edge of the content; narrower, this font cut it short.
@@ -238,7 +236,9 @@ void UI_MAIN::TickLoaded() {
         g_noCardNoticePending = 0;
         if (SkinMessageBox(kNoCardMessage, kMessageCaption, MB_ICONERROR) == IDOK) return;
     }
-    const std::uint64_t now = platform::MonotonicMs();
+    // The loop's own clock, which the frame timer runs on too.
+    platform::WindowHost* host = platform::WindowHost::Current();
+    const std::uint64_t now = host ? static_cast<std::uint64_t>(host->LoopNow()) : platform::MonotonicMs();
     if (g_nextButtonTime == 0) {
         g_nextButtonTime = now + kNextDelayMs;
     } else if (now > g_nextButtonTime) {

@@ -8,6 +8,7 @@
 #include "frame/ModelTable.h"
 #include "selection/SelectionFlags.h"
 #include "selection/VehiclePreselection.h"
+#include "tests/selection/TestModels.h"
 
 namespace {
 
@@ -27,21 +28,7 @@ protected:
     void TearDown() override { ClearModelTable(c_.m_models); }
 
     void AddModel(const char* code, const char* name, std::vector<const char*> submodels) {
-        ModelRecord model{};
-        CopyText(model.code, code);
-        CopyText(model.name, name);
-        model.submodels = new RECORD_ARRAY;
-        model.submodels->Init(sizeof(SubmodelRecord), 4);
-        for (const char* sub : submodels) {
-            SubmodelRecord record{};
-            CopyText(record.code, sub);
-            CopyText(record.name, std::string(code) + " " + sub);
-            CopyText(record.year, "2024");
-            record.generation = 7;
-            CopyText(record.description, std::string(code) + "_" + sub + "_key");
-            model.submodels->Append(&record);
-        }
-        c_.m_models.Append(&model);
+        test::AddTestModel(c_.m_models, code, name, std::move(submodels));
     }
     void Card(const char* line, const char* model, const char* submodel) {
         CopyText(c_.m_sdSwVersion, line);

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/NorvaleRun.h"
+
+// The first screens of the real program under Xvfb against norvale-server: what the
+// card names decides where the program goes by itself; a stopped server ends it.
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::NorvaleRun;
+using xtest::Shot;
+
+// Places on the 900 x 600 window.
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr Area kSpinner{178, 223, 228, 273};       // the model list screen's waiting animation
+constexpr Area kNext{346, 378, 556, 428};          // the model list screen's "다 음"
+constexpr Area kMismatchLine{352, 361, 848, 381};  // the selection screen's card warning
+constexpr Area kRegisterLine{352, 421, 596, 441};  // the selection screen's last line
+constexpr Area kWaitTitle{240, 263, 660, 285};     // the wait panel (420 x 150, centred): title
+constexpr Area kWaitDetail{240, 305, 660, 335};    // and detail line
+
+std::vector<unsigned char> Pixels(const Shot& shot, const Area& a) {
+    return shot.rgb.empty() ? std::vector<unsigned char>{} : shot.Region(a.left, a.top, a.right, a.bottom);
+}
+int Bright(const Shot& shot, const Area& a) {
+    return shot.rgb.empty() ? 0 : shot.BrightPixels(a.left, a.top, a.right, a.bottom);
+}
+
+// White text of the selection screen's lines (a line of text lights up well over 30).
+constexpr int kTextPixels = 30;
+bool SelectionScreenShown(const Shot& shot) { return Bright(shot, kRegisterLine) >= kTextPixels; }
+
+constexpr const char* kModelListEnd = "=== NAVI_SVAPI_MODEL_LIST() END";
+// The plain question's "예" and the skinned box's single "확  인" (both boxes 540 x 260).
+constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;
+
+// Closes the program with the exit question's "예"; the program's exit code.
+int CloseWithYes(NorvaleRun& run) {
+    run.X().RequestClose(run.MainWindow());
+    const Window question = run.X().WaitFor(xtest::kMessageTitle, 30s);
+    if (!question) return -2;
+    run.X().Click(question, kYesX, kYesY);
+    return run.program.Wait(60s);
+}
+
+class SelectionFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
+        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(run_.X().Open());
+        run_.KeepTraceLog();
+    }
+    test::TestServer server_;
+    NorvaleRun run_;
+};
+
+}  // namespace
+
+TEST_F(SelectionFlow, ACardNamingAListedVehicleGoesOnByItselfWithThatVehicleChosen) {
+    run_.Card("TB", "STD_M12");
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+
+    // Model and submodel recognised: the vehicle is chosen (its recognition lines) and the
+    // program moves on past the selection screen without "다 음".
+    ASSERT_TRUE(run_.WaitForDebugLine("SD 카드에 있는 모델정보가 리스트에 존재함. STD_M12 자동 선택!", 60s))
+        << run_.DebugLog();
+    EXPECT_NE(run_.DebugLog().find("SD 카드에 있는 차량정보가 리스트에 존재함. TB 자동 선택!"), std::string::npos);
+    Shot shot;
+    // The screen that follows the selection (until the update screen exists: a plain
+    // screen) has no "다 음", no waiting animation and no selection lines.
+    ASSERT_TRUE(xtest::PollUntil(
+        [&] {
+            shot = run_.Capture();
+            const Shot again = run_.Capture();
+            return !SelectionScreenShown(shot) && Pixels(shot, kSpinner) == Pixels(again, kSpinner) &&
+                   Pixels(shot, kNext) == Pixels(again, kNext);
+        },
+        30s));
+    NorvaleRun::Keep(shot, "selection-known-vehicle.png");
+
+    // That screen is neither the model list nor the selection screen: closing it asks no
+    // question and reports nothing.
+    run_.X().RequestClose(run_.MainWindow());
+    EXPECT_EQ(run_.program.Wait(60s), 0);
+    EXPECT_EQ(run_.TraceLog().find("UI_GetActive()"), std::string::npos);
+}
+
+TEST_F(SelectionFlow, ACardNamingOnlyAListedModelOpensTheSelectionScreenWithoutTheWarning) {
+    run_.Card("TB", "NO_SUCH_SUBMODEL");
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    Shot shot;
+    ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(shot = run_.Capture()); }, 60s)) << run_.DebugLog();
+    NorvaleRun::Keep(shot, "selection-card-model.png");
+    EXPECT_LT(Bright(shot, kMismatchLine), kTextPixels) << "the card's model is preselected: no warning";
+    EXPECT_GE(run_.CountInDebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. TB 자동 선택!"), 2);
+    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_NE(run_.TraceLog().find("UI_GetActive() : DLG_CAR_SELECT"), std::string::npos);
+}
+
+TEST_F(SelectionFlow, ACardNamingAnUnknownModelWaitsFiveSecondsForNextThenWarns) {
+    run_.Card("HX", "STD_M");
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+
+    // Loaded: the waiting animation moves (one cell per redraw) while "다 음" is hidden.
+    ASSERT_TRUE(run_.WaitForDebugLine(kModelListEnd, 60s)) << run_.DebugLog();
+    const long long listArrived = run_.DebugLineTime(kModelListEnd);
+    ASSERT_GE(listArrived, 0);
+    Shot before;
+    ASSERT_TRUE(xtest::PollUntil(
+        [&] {
+            before = run_.Capture();
+            const Shot later = run_.Capture();
+            return !before.rgb.empty() && Pixels(before, kSpinner) != Pixels(later, kSpinner) &&
+                   Pixels(before, kNext) == Pixels(later, kNext);
+        },
+        30s));
+    // "다 음" shows five seconds after the list arrived, and the animation stops.
+    Shot shown;
+    ASSERT_TRUE(xtest::PollUntil([&] { return Pixels(shown = run_.Capture(), kNext) != Pixels(before, kNext); }, 30s));
+    const long long appeared = NorvaleRun::NowOfDay();
+    EXPECT_GE(appeared - listArrived, 4990) << "\"다 음\" came too early";
+    EXPECT_GT(Bright(shown, kNext), Bright(before, kNext)) << "its caption is white";
+    NorvaleRun::Keep(shown, "selection-next-shown.png");
+
+    // A click on it opens the selection screen with the warning line.
+    run_.X().Click(run_.MainWindow(), (kNext.left + kNext.right) / 2, (kNext.top + kNext.bottom) / 2);
+    Shot selection;
+    ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(selection = run_.Capture()); }, 30s));
+    NorvaleRun::Keep(selection, "selection-unknown-model.png");
+    EXPECT_GE(Bright(selection, kMismatchLine), kTextPixels) << "\"* SD카드에 차량 정보가 정확하지 않습니다.\"";
+    EXPECT_EQ(run_.CountInDebugLog("자동 선택!"), 0);
+    EXPECT_EQ(CloseWithYes(run_), 0);
+}
+
+TEST_F(SelectionFlow, AStoppedServerShowsTheRetryTextThenTheFailureMessageAfterThreeAttempts) {
+    // The session opening of the first attempt is held for three seconds; the server is
+    // stopped meanwhile, so every attempt fails.
+    server_.Fault("delay=3000@/update/v1/server/session*1");
+    run_.NoCard();
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+
+    Shot loading;
+    ASSERT_TRUE(xtest::PollUntil([&] { return Bright(loading = run_.Capture(), kWaitDetail) >= 20; }, 60s));
+    NorvaleRun::Keep(loading, "selection-loading.png");
+    server_.Stop();
+
+    // The detail line changes to the retry text under the same title.
+    Shot retry;
+    ASSERT_TRUE(xtest::PollUntil(
+        [&] {
+            retry = run_.Capture();
+            return Bright(retry, kWaitDetail) >= 20 &&
+                   retry.Differences(loading, kWaitDetail.left, kWaitDetail.top, kWaitDetail.right,
+                                     kWaitDetail.bottom) > 200;
+        },
+        60s));
+    NorvaleRun::Keep(retry, "selection-retry.png");
+    const int titlePixels = (kWaitTitle.right - kWaitTitle.left) * (kWaitTitle.bottom - kWaitTitle.top);
+    EXPECT_LT(retry.Differences(loading, kWaitTitle.left, kWaitTitle.top, kWaitTitle.right, kWaitTitle.bottom),
+              titlePixels / 100)
+        << "the title stays";
+    EXPECT_EQ(run_.X().Find(xtest::kMessageTitle), 0u) << "no message before the third attempt";
+
+    // After the third attempt (three model list calls), the failure message; its "확  인"
+    // ends the program.
+    const Window message = run_.X().WaitFor(xtest::kMessageTitle, 60s);
+    ASSERT_NE(message, 0u) << run_.DebugLog();
+    EXPECT_EQ(run_.CountInDebugLog(kModelListEnd), 3);
+    NorvaleRun::Keep(run_.X().Capture(message), "selection-server-failure.png");
+    run_.X().Click(message, kOkX, kOkY);
+    EXPECT_EQ(run_.program.Wait(60s), 0);
+}

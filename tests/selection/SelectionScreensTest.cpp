@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/CopyText.h"
+#include "frame/DLG_WAIT_PROGRESS.h"
+#include "frame/ModelTable.h"
+#include "frame/PlaceholderScreen.h"
+#include "frame/StartupSettings.h"
+#include "selection/DLG_CAR_SELECT.h"
+#include "selection/SelectionFlags.h"
+#include "selection/UI_MAIN.h"
+#include "tests/frame/FrameHarness.h"
+#include "tests/selection/TestModels.h"
+#include "tests/service/ServerFixture.h"
+
+// The model list and vehicle selection screens on the headless window host: the frame
+// timer runs on the host's clock, input is injected, message boxes are answered by the
+// test when the loop has nothing else to do.
+namespace {
+
+using namespace std::chrono_literals;
+
+void ResetScreenFlags() {
+    g_quitRequested = false;
+    g_serverFailShown = 0;
+    g_cardState = -1;
+    g_noCardNoticePending = 1;
+    g_nextButtonTime = 0;
+    g_autoSelectPending = 0;
+    g_autoSelectComplete = 0;
+    g_keepSelection = 0;
+    AppContext* c = GetAppContext();
+    c->m_sdModelCode[0] = c->m_sdSubmodelCode[0] = c->m_sdSwVersion[0] = '\0';
+    c->m_modelCode[0] = c->m_submodelCode[0] = c->m_modelName[0] = c->m_submodelName[0] = '\0';
+    c->m_fileName.clear();
+    c->m_updateStartTime.clear();
+}
+
+// Answers every message box that opens with Escape and counts them.
+struct MessageBoxes {
+    test::FrameHarness& h;
+    int shown = 0;
+    explicit MessageBoxes(test::FrameHarness& harness) : h(harness) {
+        h.host.SetIdleHandler([this] {
+            const platform::WindowId top = h.host.TopWindow();
+            if (top == 0 || top == h.Id()) return;
+            ++shown;
+            platform::InputEvent escape;
+            escape.kind = platform::InputKind::KeyDown;
+            escape.key = platform::VK_ESCAPE;
+            h.host.Inject(top, escape);
+        });
+    }
+    ~MessageBoxes() { h.host.SetIdleHandler(nullptr); }
+};
+
+// Ticks the frame (250 ms of the host's clock each) until the condition holds, giving
+// the worker thread real time in between; false after 60 s.
+bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        h.host.Advance(250);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class ModelListScreenTest : public test::SharedServerTest {
+protected:
+    void SetUp() override {
+        test::RunCommand("curl -s -o /dev/null --data '' http://" + server_->http() + "/_norvale/faults/clear");
+        AppContext* c = GetAppContext();
+        g_useSsl = 0;
+        c->m_serverUrl = server_->http();
+        c->m_uuid = "11-22-33-44";
+        c->m_accessToken.clear();
+        ClearModelTable(c->m_models);
+        ResetScreenFlags();
+        test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
+        setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
+    }
+    void TearDown() override {
+        ClearModelTable(GetAppContext()->m_models);
+        unsetenv("NORVALE_VOLUMES");
+    }
+    test::TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ModelListScreenTest, LoadsUnderTheOverlayThenShowsNextAfterFiveSecondsAndTheNoCardNoticeOnce) {
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetWaitOverlay(), nullptr);
+
+    // The first tick puts up the overlay with the loading texts and starts the worker.
+    h.host.Advance(250);
+    ASSERT_NE(GetWaitOverlay(), nullptr);
+    EXPECT_STREQ(GetWaitOverlay()->m_title, kLoadingTitle);
+    EXPECT_STREQ(GetWaitOverlay()->m_detail, kLoadingDetail);
+    EXPECT_NE(screen->m_pWorker, nullptr);
+
+    // The tick after the worker ended closes the overlay; the list is there.
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_pWorker == nullptr; }));
+    EXPECT_EQ(GetWaitOverlay(), nullptr);
+    EXPECT_EQ(GetAppContext()->m_models.Count(), 6);
+    EXPECT_EQ(g_cardState, 0);
+    EXPECT_FALSE(screen->m_nextShown);
+
+    // The next tick schedules "다 음" five seconds ahead; it shows at the first tick past it.
+    h.host.Advance(250);
+    ASSERT_EQ(g_nextButtonTime, static_cast<std::uint64_t>(h.host.Now()) + 5000);
+    h.host.Advance(5000);
+    EXPECT_FALSE(screen->m_nextShown);
+    EXPECT_EQ(boxes.shown, 0) << "no notice before \"다 음\"";
+    h.host.Advance(250);
+    EXPECT_TRUE(screen->m_nextShown);
+
+    // Without a card the notice comes once, after "다 음"; left with Escape, it stays away.
+    h.host.Advance(250);
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(g_noCardNoticePending, 0);
+    h.host.Advance(3000);
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(GetModelListScreen(), screen);
+
+    // "다 음" (346, 378, 210 x 50) opens the vehicle selection screen.
+    h.Click(451, 403);
+    ASSERT_NE(UI_GetActive(), nullptr);
+    EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
+}
+
+TEST_F(ModelListScreenTest, RetriesWithTheRetryTextAndGivesUpAfterThreeAttempts) {
+    server_->Fault("status=500");
+    const std::size_t before = server_->Requests().size();
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    h.host.Advance(250);
+    ASSERT_NE(GetWaitOverlay(), nullptr);
+    EXPECT_STREQ(GetWaitOverlay()->m_detail, kLoadingDetail);
+
+    // After the first failed attempt the overlay says that the connection is retried.
+    ASSERT_TRUE(TickUntil(h, [&] {
+        return GetWaitOverlay() && std::strcmp(GetWaitOverlay()->m_detail, kRetryDetail) == 0;
+    }));
+    EXPECT_STREQ(GetWaitOverlay()->m_title, kLoadingTitle);
+    EXPECT_EQ(boxes.shown, 0);
+
+    // After the third, the failure message (answered with Escape: the program stays, and
+    // the screen does nothing more).
+    ASSERT_TRUE(TickUntil(h, [&] { return boxes.shown > 0; }));
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(g_serverFailShown, 1);
+    EXPECT_EQ(GetWaitOverlay(), nullptr);
+    EXPECT_EQ(screen->m_pWorker, nullptr);
+    h.host.Advance(5000);
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(screen->m_pWorker, nullptr);
+    int sessions = 0;
+    const auto requests = server_->Requests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        sessions += requests[i].rfind("POST /update/v1/server/session ", 0) == 0;
+    EXPECT_EQ(sessions, 3);
+}
+
+namespace {
+
+// The vehicle selection screen over a model table of the test's own.
+class CarSelectScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetScreenFlags();
+        ClearModelTable(GetAppContext()->m_models);
+        AddModel("TF", "드라본", {"STD_H", "STD_M"});
+        AddModel("RW", "알타이르", {"STD_H", "STD_M", "STD_X"});
+        AddModel("TB", "브라바", {"STD_M24", "STD_M12"});
+        AddModel("EMPTY", "빈 차종", {});
+        test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
+        setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
+    }
+    void TearDown() override {
+        ClearModelTable(GetAppContext()->m_models);
+        unsetenv("NORVALE_VOLUMES");
+    }
+    static void AddModel(const char* code, const char* name, std::vector<const char*> submodels) {
+        test::AddTestModel(GetAppContext()->m_models, code, name, std::move(submodels));
+    }
+    static DLG_CAR_SELECT& Screen() { return *GetCarSelectScreen(); }
+    static void Wheel(test::FrameHarness& h, int x, int y, bool towardsUser) {
+        platform::InputEvent e;
+        e.kind = platform::InputKind::Wheel;
+        e.x = x;
+        e.y = y;
+        e.delta = towardsUser ? -platform::kWheelDelta : platform::kWheelDelta;
+        h.host.Inject(h.Id(), e);
+        h.host.RunPending();
+    }
+    test::TempDir dir_;
+};
+
+constexpr int kModelListX = 400, kSubmodelListX = 650, kListY = 250;
+constexpr int kNextX = 705, kNextY = 436;  // "다 음" at (600, 411), 210 x 50
+
+}  // namespace
+
+TEST_F(CarSelectScreenTest, TheWheelMovesTheListUnderTheCursorInsideItsRows) {
+    CopyText(GetAppContext()->m_sdModelCode, "RW");
+    g_autoSelectPending = 1;
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    ASSERT_EQ(Screen().SelectedModel(), 1);
+    EXPECT_TRUE(Screen().m_cardMatched);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 0);
+
+    struct Step {
+        int x, y;
+        bool down;
+        int model, submodel;
+    } steps[] = {
+        {kModelListX, kListY, true, 2, 0},      // down: TB, its first submodel
+        {kModelListX, kListY, true, 3, -1},     // down: the model without submodels
+        {kModelListX, kListY, true, 3, -1},     // the last row: no further
+        {kModelListX, kListY, false, 2, 0},     // up again
+        {kSubmodelListX, kListY, true, 2, 1},   // the submodel list under the cursor
+        {kSubmodelListX, kListY, true, 2, 1},   // its last row
+        {100, 300, false, 2, 1},                // beside the lists: nothing
+    };
+    for (const Step& s : steps) {
+        Wheel(h, s.x, s.y, s.down);
+        EXPECT_EQ(Screen().SelectedModel(), s.model) << s.x << "," << s.y << (s.down ? " down" : " up");
+        EXPECT_EQ(Screen().SelectedSubmodel(), s.submodel) << s.x << "," << s.y << (s.down ? " down" : " up");
+    }
+}
+
+TEST_F(CarSelectScreenTest, ArrowKeysMoveTheListThatWasPressedLast) {
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    // No card, nothing chosen: no model is selected and the warning line is up.
+    EXPECT_EQ(Screen().SelectedModel(), -1);
+    EXPECT_FALSE(Screen().m_cardMatched);
+
+    // Without a focused list the keys are taken and nothing moves.
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    EXPECT_EQ(Screen().SelectedModel(), -1);
+
+    h.Click(kModelListX, 195);  // the first row
+    ASSERT_EQ(Screen().SelectedModel(), 0);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 0);
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    EXPECT_EQ(Screen().SelectedModel(), 2);
+    h.Key(platform::InputKind::KeyDown, platform::VK_UP);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    h.Key(platform::InputKind::KeyDown, platform::VK_UP);
+    h.Key(platform::InputKind::KeyDown, platform::VK_UP);
+    EXPECT_EQ(Screen().SelectedModel(), 0) << "never past the first row";
+
+    h.Click(kSubmodelListX, 195);
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    EXPECT_EQ(Screen().SelectedModel(), 0);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 1) << "never past the last row";
+}
+
+TEST_F(CarSelectScreenTest, NextWithoutASubmodelAsksForTheVehicleAndWritesNothing) {
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    MessageBoxes boxes(h);
+    struct Case {
+        const char* what;
+        int wheelSteps;  // from the first model down
+    } cases[] = {{"nothing selected", -1}, {"a model without submodels", 3}};
+    for (const Case& c : cases) {
+        if (c.wheelSteps >= 0) {
+            h.Click(kModelListX, 195);
+            for (int i = 0; i < c.wheelSteps; ++i) Wheel(h, kModelListX, kListY, true);
+        }
+        const int before = boxes.shown;
+        h.Click(kNextX, kNextY);
+        EXPECT_EQ(boxes.shown, before + 1) << c.what;
+        EXPECT_STREQ(GetAppContext()->m_modelCode, "") << c.what;
+        ASSERT_NE(UI_GetActive(), nullptr);
+        EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID) << c.what;
+    }
+}
+
+TEST_F(CarSelectScreenTest, NextWritesTheChoiceAndTheWayBackRestoresIt) {
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    h.Click(kModelListX, 195);
+    Wheel(h, kModelListX, kListY, true);       // RW
+    Wheel(h, kSubmodelListX, kListY, true);    // STD_M
+    Wheel(h, kSubmodelListX, kListY, true);    // STD_X
+    h.Click(kNextX, kNextY);
+
+    const AppContext& c = *GetAppContext();
+    EXPECT_STREQ(c.m_modelCode, "RW");
+    EXPECT_STREQ(c.m_modelName, "알타이르");
+    EXPECT_STREQ(c.m_submodelCode, "STD_X");
+    EXPECT_STREQ(c.m_submodelName, "RW STD_X");
+    EXPECT_EQ(c.m_submodelYear, "2024");
+    EXPECT_EQ(c.m_submodelGeneration, 7);
+    EXPECT_EQ(c.m_fileName, "RW_STD_X_key");
+    EXPECT_EQ(c.m_updateStartTime.size(), 19u) << c.m_updateStartTime;
+    EXPECT_EQ(g_keepSelection, 1) << "the press on \"다 음\" keeps the selection";
+    ASSERT_NE(UI_GetActive(), nullptr);
+    EXPECT_NE(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
+
+    // Elsewhere the user picks another vehicle; the way back selects the chosen one again.
+    ShowCarSelectScreen(false);
+    h.Click(kModelListX, 195);
+    EXPECT_EQ(Screen().SelectedModel(), 0);
+    ShowCarSelectScreen(true);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 2);
+    EXPECT_EQ(g_keepSelection, 0);
+}
