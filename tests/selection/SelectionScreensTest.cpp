@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/CMessageBoxDlg.h"
 #include "frame/CopyText.h"
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/ModelTable.h"
@@ -41,15 +42,15 @@ void ResetScreenFlags() {
     c->m_updateStartTime.clear();
 }
 
-// Answers every message box that opens with Escape and counts them.
+// Answers every message box that opens with Escape, keeping what each one showed.
 struct MessageBoxes {
     test::FrameHarness& h;
-    int shown = 0;
+    std::vector<std::vector<unsigned char>> frames;
     explicit MessageBoxes(test::FrameHarness& harness) : h(harness) {
         h.host.SetIdleHandler([this] {
             const platform::WindowId top = h.host.TopWindow();
             if (top == 0 || top == h.Id()) return;
-            ++shown;
+            frames.push_back(h.host.State(top)->frame);
             platform::InputEvent escape;
             escape.kind = platform::InputKind::KeyDown;
             escape.key = platform::VK_ESCAPE;
@@ -57,6 +58,15 @@ struct MessageBoxes {
         });
     }
     ~MessageBoxes() { h.host.SetIdleHandler(nullptr); }
+    int Shown() const { return static_cast<int>(frames.size()); }
+    // Whether box i looked exactly like the program's message box with this text and type.
+    bool Showed(int i, const char* text, unsigned type) {
+        const std::size_t before = frames.size();
+        SkinMessageBox(text, kMessageCaption, type);
+        const bool same = frames.size() == before + 1 && frames.back() == frames.at(static_cast<std::size_t>(i));
+        frames.resize(before);
+        return same;
+    }
 };
 
 // Ticks the frame (250 ms of the host's clock each) until the condition holds, giving
@@ -120,16 +130,18 @@ TEST_F(ModelListScreenTest, LoadsUnderTheOverlayThenShowsNextAfterFiveSecondsAnd
     ASSERT_EQ(g_nextButtonTime, static_cast<std::uint64_t>(h.host.Now()) + 5000);
     h.host.Advance(5000);
     EXPECT_FALSE(screen->m_nextShown);
-    EXPECT_EQ(boxes.shown, 0) << "no notice before \"다 음\"";
+    EXPECT_EQ(boxes.Shown(), 0) << "no notice before \"다 음\"";
     h.host.Advance(250);
     EXPECT_TRUE(screen->m_nextShown);
 
     // Without a card the notice comes once, after "다 음"; left with Escape, it stays away.
     h.host.Advance(250);
-    EXPECT_EQ(boxes.shown, 1);
+    ASSERT_EQ(boxes.Shown(), 1);
+    EXPECT_TRUE(boxes.Showed(0, kNoCardMessage, MB_ICONERROR));
+    EXPECT_FALSE(boxes.Showed(0, kServerFailMessage, MB_ICONERROR)) << "the comparison tells texts apart";
     EXPECT_EQ(g_noCardNoticePending, 0);
     h.host.Advance(3000);
-    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(boxes.Shown(), 1);
     EXPECT_EQ(GetModelListScreen(), screen);
 
     // "다 음" (346, 378, 210 x 50) opens the vehicle selection screen.
@@ -153,17 +165,18 @@ TEST_F(ModelListScreenTest, RetriesWithTheRetryTextAndGivesUpAfterThreeAttempts)
         return GetWaitOverlay() && std::strcmp(GetWaitOverlay()->m_detail, kRetryDetail) == 0;
     }));
     EXPECT_STREQ(GetWaitOverlay()->m_title, kLoadingTitle);
-    EXPECT_EQ(boxes.shown, 0);
+    EXPECT_EQ(boxes.Shown(), 0);
 
     // After the third, the failure message (answered with Escape: the program stays, and
     // the screen does nothing more).
-    ASSERT_TRUE(TickUntil(h, [&] { return boxes.shown > 0; }));
-    EXPECT_EQ(boxes.shown, 1);
+    ASSERT_TRUE(TickUntil(h, [&] { return boxes.Shown() > 0; }));
+    ASSERT_EQ(boxes.Shown(), 1);
+    EXPECT_TRUE(boxes.Showed(0, kServerFailMessage, MB_ICONERROR));
     EXPECT_EQ(g_serverFailShown, 1);
     EXPECT_EQ(GetWaitOverlay(), nullptr);
     EXPECT_EQ(screen->m_pWorker, nullptr);
     h.host.Advance(5000);
-    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(boxes.Shown(), 1);
     EXPECT_EQ(screen->m_pWorker, nullptr);
     int sessions = 0;
     const auto requests = server_->Requests();
@@ -281,9 +294,10 @@ TEST_F(CarSelectScreenTest, NextWithoutASubmodelAsksForTheVehicleAndWritesNothin
             h.Click(kModelListX, 195);
             for (int i = 0; i < c.wheelSteps; ++i) Wheel(h, kModelListX, kListY, true);
         }
-        const int before = boxes.shown;
+        const int before = boxes.Shown();
         h.Click(kNextX, kNextY);
-        EXPECT_EQ(boxes.shown, before + 1) << c.what;
+        ASSERT_EQ(boxes.Shown(), before + 1) << c.what;
+        EXPECT_TRUE(boxes.Showed(before, kChooseVehicleMessage, MB_ICONQUESTION)) << c.what;
         EXPECT_STREQ(GetAppContext()->m_modelCode, "") << c.what;
         ASSERT_NE(UI_GetActive(), nullptr);
         EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID) << c.what;
