@@ -21,9 +21,9 @@ std::string Header(const std::string& request, const std::string& name) {
     return request.substr(start, request.find("\r\n", start) - start);
 }
 
-// The plain question's "예" button: the first of two 210 x 50 buttons, 80 pixels above
+// The plain question's "예" and "아니오": two 210 x 50 buttons 240 apart, 80 pixels above
 // the bottom of the 540 x 260 box, the pair centred.
-constexpr int kYesX = (540 - 450) / 2 + 105, kYesY = 260 - 80 + 25;
+constexpr int kYesX = (540 - 450) / 2 + 105, kYesY = 260 - 80 + 25, kNoX = kYesX + 240;
 
 }  // namespace
 
@@ -67,9 +67,19 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesAfterTheExitQu
     EXPECT_EQ(xtest::WaitExit(run.program.pid, 100ms), -1) << "the first instance must keep running";
 
     // The window manager's close request on the model list screen asks the exit question
-    // in the plain message box; "예" ends the program and the server session.
+    // in the plain message box: "아니오" keeps the program, "예" ends it and the server
+    // session.
     // (While the wait overlay is the active screen, closing asks nothing.)
     ASSERT_TRUE(run.WaitForLoadedModelList(60s)) << run.DebugLog();
+    run.X().RequestClose(window);
+    const Window declined = run.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(declined, 0u) << "no exit question; trace log:\n" << run.TraceLog();
+    run.X().Click(declined, kNoX, kYesY);
+    ASSERT_TRUE(xtest::PollUntil([&] { return run.X().Find(xtest::kMessageTitle) == 0; }, 30s));
+    EXPECT_EQ(run.program.Wait(1000ms), -1) << "\"아니오\" keeps the program";
+    for (const std::string& request : server.Requests())
+        EXPECT_NE(Header(request, "X-HTTP-Method-Override"), "DELETE") << "and its session";
+
     run.X().RequestClose(window);
     const Window question = run.X().WaitFor(xtest::kMessageTitle, 30s);
     ASSERT_NE(question, 0u) << "no exit question; trace log:\n" << run.TraceLog();
