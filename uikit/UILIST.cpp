@@ -121,8 +121,9 @@ UILIST_SCROLL_POS* UILIST::Create(int n, int x, int y, int width, int rowHeight,
     m_listRect = XRECT{x, y, x + width, bottom};
     if (m_barWidth != 0) {
         const int left = x + width - m_barWidth, right = x + width;
+        // Font size 0: the thumb's position text then takes its own size (15).
         auto makePart = [this](UIBTN* part, int id, const XRECT& rect) {
-            part->Init(m_pView, id, UI_VISIBLE | UI_ENABLED, &rect, -1, 0);
+            part->Init(m_pView, id, UI_VISIBLE | UI_ENABLED, &rect, 0, 0);
             part->m_pParent = this;
         };
         if (m_upHeight > 0) {
