@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "frame/BackgroundTask.h"
@@ -61,6 +62,53 @@ TEST(Workers, BackgroundTaskRunsAndARestartStopsThePreviousOne) {
     EXPECT_TRUE(task.IsFinished());
     EXPECT_EQ(task.GetResult(), 42);
     EXPECT_FALSE(task.StopRequested());
+}
+
+namespace {
+std::atomic<bool> g_releaseWorker{false};
+std::atomic<bool> g_sawStop{false};
+std::atomic<bool> g_workerDone{false};
+// Ignores the stop request until released, then uses its task once more.
+void StubbornTask(BackgroundTask* task) {
+    while (!g_releaseWorker) std::this_thread::sleep_for(milliseconds(5));
+    g_sawStop = task->StopRequested();
+    task->SetResult(9);
+    g_workerDone = task->GetResult() == 9 && task->Owner() != nullptr;
+}
+}  // namespace
+
+// A task destroyed while its worker runs asks it to stop, waits a bounded time and
+// leaves it running; the worker keeps a valid task to the end (the sanitizer build
+// catches any use of freed memory here).
+TEST(Workers, BackgroundTaskDestroyedUnderARunningWorkerStaysSafe) {
+    g_releaseWorker = false;
+    g_workerDone = false;
+    int owner = 1;
+    const int abandoned = WorkerThread::AbandonedCount();
+    auto task = std::make_unique<BackgroundTask>();
+    task->Start(StubbornTask, &owner);
+    ASSERT_TRUE(task->IsRunning());
+    const auto start = steady_clock::now();
+    task.reset();
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_GE(took, BackgroundTask::kDestroyWaitMs - 50);
+    EXPECT_LT(took, BackgroundTask::kDestroyWaitMs + 1000);
+    EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned + 1);
+    g_releaseWorker = true;
+    for (int i = 0; i < 400 && !g_workerDone; ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(g_workerDone);
+    EXPECT_TRUE(g_sawStop);
+}
+
+TEST(Workers, BackgroundTaskDestroyedUnderACooperativeWorkerJoinsIt) {
+    int owner = 5;
+    const int abandoned = WorkerThread::AbandonedCount();
+    {
+        BackgroundTask task;
+        task.Start(Task, &owner);
+        ASSERT_TRUE(task.IsRunning());
+    }
+    EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned);
 }
 
 namespace {
