@@ -226,6 +226,19 @@ bool SdlWindowHost::PumpEvents(int timeoutMs) {
     return true;
 }
 
+void SdlWindowHost::PushLeftButton(WindowId id, int x, int y, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.timestamp = SDL_GetTicks();
+    event.button.windowID = static_cast<Uint32>(id);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
 void SdlWindowHost::Dispatch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: DeliverClose(FirstWindow()); return;

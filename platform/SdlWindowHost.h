@@ -31,6 +31,10 @@ public:
     void ScreenSize(int& width, int& height) const override;
     void InhibitScreenSaver(bool on) override;
 
+    // Queues a left-button press or release at (x, y) of the window as if it came
+    // from the display, so that it takes the whole event path (benchmarks).
+    void PushLeftButton(WindowId id, int x, int y, bool down);
+
 protected:
     bool PumpEvents(int timeoutMs) override;
     void Wake() override;

@@ -1,0 +1,91 @@
+// Idle load of the program (a program of its own, not a test): build/bin/Norvale on an
+// Xvfb of its own, with temporary user folders and no removable drives, left alone;
+// the CPU time it uses over each window of time, from /proc/<pid>/stat.
+//
+//   build/bin/norvale_idle_bench [windows] [seconds per window]
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/TestSupport.h"
+#include "tests/XvfbSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// utime + stime of the process in clock ticks; -1 when it is gone.
+long long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return -1;
+    // Fields after the command name (which may hold spaces) start at field 3.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+double Load1() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int windows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    test::Xvfb server;
+    if (server.display.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    test::TempDir home;
+    test::WriteFile(home / "volumes.json", "{ \"volumes\": [] }");
+    const std::vector<std::string> env{"NORVALE_VOLUMES=" + home / "volumes.json", "DISPLAY=" + server.display,
+                                       "XDG_DATA_HOME=" + home.path() + "/data",
+                                       "XDG_CONFIG_HOME=" + home.path() + "/config"};
+    const pid_t pid = test::Spawn({NORVALE_BIN_DIR "/Norvale"}, env);
+    // Start-up: the window, the first screen and its first server attempts.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::vector<double> percents;
+    std::printf("idle CPU of build/bin/Norvale on Xvfb %s, %d windows of %d s\n", server.display.c_str(), windows,
+                seconds);
+    for (int w = 0; w < windows; ++w) {
+        const double loadBefore = Load1();
+        const long long before = CpuTicks(pid);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const long long after = CpuTicks(pid);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (before < 0 || after < 0) {
+            std::fprintf(stderr, "Norvale ended during the measurement\n");
+            return 1;
+        }
+        const double percent = 100.0 * static_cast<double>(after - before) / ticksPerSecond / elapsed;
+        percents.push_back(percent);
+        std::printf("  window %d: %.2f %% of one core (%lld ticks in %.1f s; load %.2f -> %.2f)\n", w + 1, percent,
+                    after - before, elapsed, loadBefore, Load1());
+    }
+    std::sort(percents.begin(), percents.end());
+    const double median = percents[percents.size() / 2];
+    std::printf("  median: %.2f %% of one core (target < 2 %%)\n", median);
+    kill(pid, SIGKILL);
+    test::WaitExit(pid, std::chrono::milliseconds(5000));
+    return median < 2.0 ? 0 : 2;
+}
