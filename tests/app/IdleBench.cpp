@@ -1,9 +1,9 @@
 // Idle load of the program (a program of its own, not a test): build/bin/Norvale on an
-// Xvfb of its own, with temporary user folders and no removable drives, left alone;
-// the CPU time it uses over each window of time, from /proc/<pid>/stat.
+// Xvfb of its own, with temporary user folders, no removable drives and the reference
+// update server, left alone on the loaded model list; the CPU time it uses over each
+// window of time, from /proc/<pid>/stat.
 //
 //   build/bin/norvale_idle_bench [windows] [seconds per window]
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/TestSupport.h"
-#include "tests/XvfbSupport.h"
+#include "tests/app/NorvaleRun.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ long long CpuTicks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
     if (!std::getline(in, stat)) return -1;
-    // Fields after the command name (which may hold spaces) start at field 3.
+    // The fields after the command name (which may hold spaces) start with field 3.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long long utime = 0, stime = 0;
@@ -49,23 +48,23 @@ double Load1() {
 int main(int argc, char** argv) {
     const int windows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    test::Xvfb server;
-    if (server.display.empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    test::TestServer server;
+    xtest::NorvaleRun run;
+    if (server.http().empty() || run.DisplayName().empty() || !run.X().Open()) {
+        std::fprintf(stderr, "norvale-server or Xvfb did not start\n");
         return 1;
     }
-    test::TempDir home;
-    test::WriteFile(home / "volumes.json", "{ \"volumes\": [] }");
-    const std::vector<std::string> env{"NORVALE_VOLUMES=" + home / "volumes.json", "DISPLAY=" + server.display,
-                                       "XDG_DATA_HOME=" + home.path() + "/data",
-                                       "XDG_CONFIG_HOME=" + home.path() + "/config"};
-    const pid_t pid = test::Spawn({NORVALE_BIN_DIR "/Norvale"}, env);
-    // Start-up: the window, the first screen and its first server attempts.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    run.NoCard();
+    run.UseServer(server.http());
+    if (!run.StartAndWait() || !run.WaitForLoadedModelList(std::chrono::seconds(60))) {
+        std::fprintf(stderr, "the model list did not appear\n");
+        return 1;
+    }
+    const pid_t pid = run.program.pid;
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::vector<double> percents;
-    std::printf("idle CPU of build/bin/Norvale on Xvfb %s, %d windows of %d s\n", server.display.c_str(), windows,
-                seconds);
+    std::printf("idle CPU of build/bin/Norvale on the loaded model list (Xvfb %s), %d windows of %d s\n",
+                run.DisplayName().c_str(), windows, seconds);
     for (int w = 0; w < windows; ++w) {
         const double loadBefore = Load1();
         const long long before = CpuTicks(pid);
@@ -79,13 +78,11 @@ int main(int argc, char** argv) {
         }
         const double percent = 100.0 * static_cast<double>(after - before) / ticksPerSecond / elapsed;
         percents.push_back(percent);
-        std::printf("  window %d: %.2f %% of one core (%lld ticks in %.1f s; load %.2f -> %.2f)\n", w + 1, percent,
-                    after - before, elapsed, loadBefore, Load1());
+        std::printf("  window %d: %.2f %% of one core (%lld ticks of %.0f/s in %.1f s; load %.2f -> %.2f)\n", w + 1,
+                    percent, after - before, ticksPerSecond, elapsed, loadBefore, Load1());
     }
     std::sort(percents.begin(), percents.end());
     const double median = percents[percents.size() / 2];
     std::printf("  median: %.2f %% of one core (target < 2 %%)\n", median);
-    kill(pid, SIGKILL);
-    test::WaitExit(pid, std::chrono::milliseconds(5000));
     return median < 2.0 ? 0 : 2;
 }

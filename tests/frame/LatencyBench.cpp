@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "platform/SdlWindowHost.h"
-#include "tests/XvfbSupport.h"
 #include "tests/frame/FrameHarness.h"
+// The X headers and their macros last.
+#include "tests/app/XSession.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main(int argc, char** argv) {
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    test::Xvfb server;
+    xtest::Xvfb server;
     if (server.display.empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
