@@ -11,6 +11,7 @@
 #include "frame/ProfileFile.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/UniqueFile.h"
 #include "uikit/MAPPED_FILE.h"
 #include "uikit/Paths.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 constexpr const char* kLoadError = "Load Error";
 constexpr std::size_t kProfileValueLimit = 1023;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The old file's values are in code page 949; a value that is not, but is valid
 // UTF-8 already, is taken as it is; anything else counts as missing.
@@ -62,7 +59,7 @@ int ImportConfigIni(const std::string& configPath) {
 }
 
 bool CreateZeroFile(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "ab"));
+    platform::UniqueFile file = platform::OpenFile(path.c_str(), "ab");
     if (!file) return false;
     std::vector<char> zeros(kLegacyFileSize, 0);
     bool ok = std::fwrite(zeros.data(), 1, zeros.size(), file.get()) == zeros.size();

@@ -14,6 +14,7 @@
 #include "frame/Log.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/UniqueFile.h"
 #include "selection/VehicleRecognition.h"
 
 namespace {
@@ -22,10 +23,7 @@ constexpr std::size_t kVersionLineLimit = 199;  // characters read of a version 
 constexpr std::size_t kMapReadLimit = 1023;     // bytes read of the map file
 constexpr std::size_t kWrittenVersionLimit = 511;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using platform::UniqueFile;
 
 std::string Join(const std::string& root, const char* relative) {
     if (!root.empty() && root.back() == '/') return root + relative;
@@ -76,7 +74,7 @@ std::optional<std::string> MapDataVersion(const std::string& text) {
 // Writes the text as the whole file, flushed to the medium: a card is pulled out
 // right after the update.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-    File file(std::fopen(path.c_str(), "w"));
+    UniqueFile file = platform::OpenFile(path.c_str(), "w");
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && std::fflush(file.get()) == 0;
     ok = ::fsync(fileno(file.get())) == 0 && ok;
@@ -98,10 +96,10 @@ std::string MapVersionPath(const std::string& root) { return Join(root, "NAVI/VX
 int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* autoSelected) {
     AppContext& context = *GetAppContext();
     {
-        File card(std::fopen(cardPath.c_str(), "rb"));
+        UniqueFile card = platform::OpenFile(cardPath.c_str(), "rb");
         CopyText(context.m_sdVersion, card ? ReadVersionLine(card.get()) : std::string(), 49);
     }
-    File software(std::fopen(swPath.c_str(), "rb"));
+    UniqueFile software = platform::OpenFile(swPath.c_str(), "rb");
     if (!software) return 0;
     const std::string line = ReadVersionLine(software.get());
     CopyText(context.m_sdSwVersionText, line);
@@ -127,7 +125,7 @@ int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* 
 
 int ReadMapVersion(const std::string& mapPath) {
     AppContext& context = *GetAppContext();
-    File file(std::fopen(mapPath.c_str(), "r"));
+    UniqueFile file = platform::OpenFile(mapPath.c_str(), "r");
     if (!file) {
         StoreUnknownMapVersion(context);
         return 0;

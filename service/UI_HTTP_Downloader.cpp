@@ -1,11 +1,15 @@
 #include "service/UI_HTTP_Downloader.h"
 
+#include <string.h>  // memmem
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "frame/AppContext.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
+#include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
 #include "service/DownloadState.h"
 #include "service/ServerApi.h"
@@ -26,8 +31,16 @@ constexpr const char* kNetworkMessage = "서버 연결이 원활치 않습니다
 constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 constexpr long kReceiveBuffer = 512 * 1024;
 
+bool Contains(std::string_view block, std::string_view marker) {
+    return ::memmem(block.data(), block.size(), marker.data(), marker.size()) != nullptr;
+}
+
+// Every block of a download is scanned. Each of the page texts below holds "Not Found"
+// or "찾을 수 없", so file data is searched for those two first: two shifting searches
+// instead of six.
 bool HasNotFoundMarker(std::string_view block) {
-    auto has = [&](const char* marker) { return block.find(marker) != std::string_view::npos; };
+    if (!Contains(block, "Not Found") && !Contains(block, "찾을 수 없")) return false;
+    auto has = [&](std::string_view marker) { return Contains(block, marker); };
     return (has("HTTP Status 404") && has("Not Found")) || has("HTTP 상태 404 - 찾을 수 없음") || has("404 Not Found") ||
            has("404 - Not Found") || has("페이지를 찾을 수 없습니다.");
 }
@@ -58,17 +71,25 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool StopWanted() {
     int state = g_downloadState.load();
     return state == kDownloadStopRequested || state == kDownloadStopped || g_isQuitting.load();
 }
 
+bool PauseWanted() { return g_downloadState.load() == kDownloadPauseRequested; }
+
 // One transfer: the answer's status decides whether its body is the file's data from
-// the requested offset; accepted data is written in blocks of 20,480 bytes.
+// the requested offset; accepted data is taken in blocks of 20,480 bytes.
+//
+// The file holds exactly the blocks whose events were sent. To keep writes large, all
+// whole blocks of one piece of received data are written together, and their events
+// follow one by one; a stop or pause noticed after a block's events cuts the file back
+// to that block's end:
+//
+//   before the first block      stop -> stopped, pause -> paused (nothing written)
+//   scan                        a not-found page ends the run before its block
+//   write the run               a failed write -> 70, paused (disk-full message on ENOSPC)
+//   after each block's events   stop -> stopped; pause, when a block follows -> paused
 class Transfer {
 public:
     Transfer(std::string localPath, std::string fileName, std::uint64_t offset)
@@ -77,10 +98,10 @@ public:
     bool OpenFile() {
         if (offset_ == 0) {
             // Created when missing; an existing file is emptied only once an answer is accepted.
-            file_.reset(std::fopen(localPath_.c_str(), "r+b"));
-            if (!file_) file_.reset(std::fopen(localPath_.c_str(), "w+b"));
+            file_ = platform::OpenFile(localPath_.c_str(), "r+b");
+            if (!file_) file_ = platform::OpenFile(localPath_.c_str(), "w+b");
         } else {
-            file_.reset(std::fopen(localPath_.c_str(), "r+b"));
+            file_ = platform::OpenFile(localPath_.c_str(), "r+b");
         }
         if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
         return file_ != nullptr;
@@ -99,7 +120,10 @@ public:
 
     // Writes what is left of the last block once the data has ended.
     void Finish() {
-        if (accepted_ && !result_ && filled_ > 0) WriteBlock();
+        if (!accepted_ || result_ || filled_ == 0) return;
+        std::string_view last(block_.data(), filled_);
+        StoreBlocks({&last, 1});
+        filled_ = 0;
     }
 
     bool accepted() const { return accepted_; }
@@ -147,6 +171,7 @@ private:
         fseeko(file_.get(), static_cast<off_t>(offset_), SEEK_SET);
         accepted_ = true;
         total_ = offset_;
+        fileEnd_ = offset_;
         if (offset_ != 0)
             SendDownloadEvent(81, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
     }
@@ -155,18 +180,29 @@ private:
         auto* self = static_cast<Transfer*>(user);
         size_t n = size * count;
         if (!self->accepted_ || self->result_) return 0;  // ends the transfer
+        self->Take(data, n);
+        return self->result_ ? 0 : n;
+    }
+
+    // Splits received data into blocks: the carried-over start of one (completed in
+    // block_), then whole blocks where they lie; the rest waits for the next piece.
+    void Take(const char* data, size_t n) {
+        const size_t blockSize = block_.size();
         size_t used = 0;
-        while (used < n) {
-            size_t take = std::min(n - used, self->block_.size() - self->filled_);
-            std::memcpy(self->block_.data() + self->filled_, data + used, take);
-            self->filled_ += take;
-            used += take;
-            if (self->filled_ == self->block_.size()) {
-                self->WriteBlock();
-                if (self->result_) return 0;
-            }
+        ready_.clear();
+        if (filled_ > 0) {
+            used = std::min(n, blockSize - filled_);
+            std::memcpy(block_.data() + filled_, data, used);
+            filled_ += used;
+            if (filled_ < blockSize) return;
+            ready_.emplace_back(block_.data(), blockSize);
         }
-        return n;
+        for (; n - used >= blockSize; used += blockSize) ready_.emplace_back(data + used, blockSize);
+        if (!ready_.empty()) StoreBlocks(ready_);
+        filled_ = 0;
+        if (result_) return;
+        std::memcpy(block_.data(), data + used, n - used);
+        filled_ = n - used;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -181,45 +217,82 @@ private:
         return self->result_ ? 1 : 0;
     }
 
-    void WriteBlock() {
-        std::string_view block(block_.data(), filled_);
-        filled_ = 0;
-        if (StopWanted()) {
-            g_downloadState = kDownloadStopped;
-            result_ = kDownloadStoppedResult;
-            return;
+    void StoreBlocks(std::span<const std::string_view> blocks) {
+        if (StopWanted()) return Stop();
+        if (PauseWanted()) return Pause();
+        size_t clean = 0;
+        while (clean < blocks.size() && !HasNotFoundMarker(blocks[clean])) ++clean;
+        int writeError = 0;
+        std::uint64_t written = WriteRuns(blocks.first(clean), writeError);
+        std::uint64_t start = total_;
+        for (size_t i = 0; i < clean; ++i) {
+            if (total_ + blocks[i].size() > start + written) return WriteFailed(writeError);
+            total_ += blocks[i].size();
+            SendDownloadEvent(40, static_cast<std::uint32_t>(blocks[i].size()), 0, nullptr);
+            SendDownloadEvent(41, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32),
+                              fileName_.c_str());
+            if (StopWanted()) return Stop();
+            if (i + 1 < blocks.size() && PauseWanted()) return Pause();
         }
-        if (g_downloadState.load() == kDownloadPauseRequested) {
-            result_ = kDownloadPausedResult;
-            return;
+        if (clean < blocks.size()) result_ = kDownloadNotFound;
+    }
+
+    // Writes the blocks with as few calls as their places in memory allow; returns the
+    // bytes that reached the file.
+    std::uint64_t WriteRuns(std::span<const std::string_view> blocks, int& error) {
+        std::uint64_t written = 0;
+        for (size_t i = 0; i < blocks.size();) {
+            const char* run = blocks[i].data();
+            size_t length = 0;
+            for (; i < blocks.size() && blocks[i].data() == run + length; ++i) length += blocks[i].size();
+            errno = 0;
+            size_t done = std::fwrite(run, 1, length, file_.get());
+            written += done;
+            fileEnd_ += done;
+            if (done != length) {
+                error = errno;
+                break;
+            }
         }
-        if (HasNotFoundMarker(block)) {
-            result_ = kDownloadNotFound;
-            return;
-        }
-        errno = 0;
-        if (std::fwrite(block.data(), 1, block.size(), file_.get()) != block.size() && (errno == ENOSPC || errno == EDQUOT)) {
-            ServiceMessageBox(kDiskFullMessage, nullptr, 0);
-            SendDownloadEvent(70, 0, 0, nullptr);
-            result_ = kDownloadPausedResult;
-            return;
-        }
-        total_ += block.size();
-        SendDownloadEvent(40, static_cast<std::uint32_t>(block.size()), 0, nullptr);
-        SendDownloadEvent(41, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
-        if (StopWanted()) {
-            g_downloadState = kDownloadStopped;
-            result_ = kDownloadStoppedResult;
-        }
+        return written;
+    }
+
+    // Leaves in the file only the blocks whose events were sent.
+    void CutFile() {
+        if (fileEnd_ <= total_) return;
+        std::fflush(file_.get());
+        if (ftruncate(fileno(file_.get()), static_cast<off_t>(total_)) == 0) fileEnd_ = total_;
+        fseeko(file_.get(), static_cast<off_t>(total_), SEEK_SET);
+    }
+
+    void Stop() {
+        g_downloadState = kDownloadStopped;
+        result_ = kDownloadStoppedResult;
+        CutFile();
+    }
+
+    void Pause() {
+        result_ = kDownloadPausedResult;
+        CutFile();
+    }
+
+    void WriteFailed(int error) {
+        TraceLog("[Download][ERR] write %s : %s\n", localPath_.c_str(), std::strerror(error));
+        DebugLog("[Download][ERR] write %s : %s[%d]", localPath_.c_str(), std::strerror(error), __LINE__);
+        if (error == ENOSPC || error == EDQUOT) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
+        SendDownloadEvent(70, 0, 0, nullptr);
+        Pause();
     }
 
     std::string localPath_;
     std::string fileName_;
     std::uint64_t offset_;
     std::uint64_t total_ = 0;
+    std::uint64_t fileEnd_ = 0;  // where the next write lands; beyond total_ only until cut
     std::vector<char> block_;
     size_t filled_ = 0;
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::vector<std::string_view> ready_;
+    platform::UniqueFile file_;
     long status_ = 0;
     std::string contentRange_;
     bool accepted_ = false;

@@ -40,6 +40,15 @@ void WriteFileOfSize(const std::string& path, std::uint64_t size) {
     }
 }
 
+// CPU seconds (user and system) this process has used; the curl tool is a child and
+// not counted.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -87,13 +96,15 @@ int main(int argc, char** argv) {
     downloader.Download(MakeFileDownloadPath("244", true, "bench/small.bin").c_str(), (out / "small.bin").c_str(), 16u << 20, 0, 0, 0);
     long rssSmall = PeakRssKb();
 
-    std::vector<double> ours, tool;
+    std::vector<double> ours, tool, oursCpu;
     std::string curlCommand = "curl -s -o " + out / "curl.bin" + " -H 'x-access-token: " + context->m_accessToken +
                               "' 'http://" + server.http() + "/" + bigPath + "'";
     for (int i = 0; i < rounds; ++i) {
         std::filesystem::remove(target);
         int result = 0;
+        double cpuBefore = CpuSeconds();
         ours.push_back(Seconds([&] { result = downloader.Download(bigPath.c_str(), target.c_str(), 0, 1, 0, 1); }));
+        oursCpu.push_back(CpuSeconds() - cpuBefore);
         if (result != 0 || std::filesystem::file_size(target) != kGiB) {
             std::fprintf(stderr, "download failed: %d\n", result);
             return 1;
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
     long rssBig = PeakRssKb();
     double oursMiBs = 1024.0 / Median(ours), toolMiBs = 1024.0 / Median(tool);
     std::printf("1 GiB over HTTP on 127.0.0.1, %d rounds (medians)\n", rounds);
-    std::printf("  UI_HTTP_Downloader: %.2f s  %.0f MiB/s\n", Median(ours), oursMiBs);
+    std::printf("  UI_HTTP_Downloader: %.2f s  %.0f MiB/s  (%.2f s of CPU)\n", Median(ours), oursMiBs, Median(oursCpu));
     std::printf("  curl tool:          %.2f s  %.0f MiB/s\n", Median(tool), toolMiBs);
     std::printf("  ratio:              %.2f x curl\n", oursMiBs / toolMiBs);
     std::printf("  peak RSS: %ld KiB after a 16 MiB download, %ld KiB after the 1 GiB downloads\n", rssSmall, rssBig);

@@ -5,17 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
+#include "platform/UniqueFile.h"
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
     if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    platform::UniqueFile file = platform::OpenFile(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
