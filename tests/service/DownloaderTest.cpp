@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <mutex>
@@ -277,6 +280,29 @@ TEST_F(DownloaderTest, FullDiskAndUnopenableFile) {
     EXPECT_EQ(Fetch(path, dir_ / "no/such/folder/f.dat", content.size()), kDownloadDone);
     EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no/such/folder/f.dat"));
+}
+
+// A write that fails for another reason than a full disk (here the file-size limit)
+// pauses the download without the disk message; the file keeps only whole blocks.
+TEST_F(DownloaderTest, OtherWriteErrorPausesAndKeepsWholeBlocks) {
+    std::string content = Pattern(100000, 'q');
+    std::string path = Serve("dl/limited.dat", content);
+    std::string local = dir_ / "limited.dat";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 50000;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    int result = Fetch(path, local, content.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, kDownloadPausedResult);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_events.back().code, 70);
+    EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(local), content);
 }
 
 TEST_F(DownloaderTest, HttpsAndNonAsciiNames) {
