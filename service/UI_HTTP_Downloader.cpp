@@ -1,6 +1,5 @@
 #include "service/UI_HTTP_Downloader.h"
 
-#include <string.h>  // memmem
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
 #include "service/DownloadState.h"
+#include "service/NotFoundPage.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
 
@@ -30,20 +30,6 @@ namespace {
 constexpr const char* kNetworkMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
 constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 constexpr long kReceiveBuffer = 512 * 1024;
-
-bool Contains(std::string_view block, std::string_view marker) {
-    return ::memmem(block.data(), block.size(), marker.data(), marker.size()) != nullptr;
-}
-
-// Every block of a download is scanned. Each of the page texts below holds "Not Found"
-// or "찾을 수 없", so file data is searched for those two first: two shifting searches
-// instead of six.
-bool HasNotFoundMarker(std::string_view block) {
-    if (!Contains(block, "Not Found") && !Contains(block, "찾을 수 없")) return false;
-    auto has = [&](std::string_view marker) { return Contains(block, marker); };
-    return (has("HTTP Status 404") && has("Not Found")) || has("HTTP 상태 404 - 찾을 수 없음") || has("404 Not Found") ||
-           has("404 - Not Found") || has("페이지를 찾을 수 없습니다.");
-}
 
 // Escapes the bytes that cannot stand in a URL as they are (blanks, controls, non-ASCII
 // and a few delimiters). "%", "#", "&", "?" and "=" are left alone: a caller that means
