@@ -1,25 +1,20 @@
 #include "service/UI_HTTP_Downloader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frame/AppContext.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
+#include "service/DownloadBlocks.h"
 #include "service/DownloadState.h"
-#include "service/NotFoundPage.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
 
@@ -28,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNetworkMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
-constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 constexpr long kReceiveBuffer = 512 * 1024;
 
 // Escapes the bytes that cannot stand in a URL as they are (blanks, controls, non-ASCII
@@ -57,29 +51,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool StopWanted() {
-    int state = g_downloadState.load();
-    return state == kDownloadStopRequested || state == kDownloadStopped || g_isQuitting.load();
-}
-
-bool PauseWanted() { return g_downloadState.load() == kDownloadPauseRequested; }
-
 // One transfer: the answer's status decides whether its body is the file's data from
-// the requested offset; accepted data is taken in blocks of 20,480 bytes.
-//
-// The file holds exactly the blocks whose events were sent. To keep writes large, all
-// whole blocks of one piece of received data are written together, and their events
-// follow one by one; a stop or pause noticed after a block's events cuts the file back
-// to that block's end:
-//
-//   before the first block      stop -> stopped, pause -> paused (nothing written)
-//   scan                        a not-found page ends the run before its block
-//   write the run               a failed write -> 70, paused (disk-full message on ENOSPC)
-//   after each block's events   stop -> stopped; pause, when a block follows -> paused
+// the requested offset; accepted data goes to the file through `DownloadBlocks`.
 class Transfer {
 public:
     Transfer(std::string localPath, std::string fileName, std::uint64_t offset)
-        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), block_(kDownloadBlockSize) {}
+        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset) {}
 
     bool OpenFile() {
         if (offset_ == 0) {
@@ -106,14 +83,11 @@ public:
 
     // Writes what is left of the last block once the data has ended.
     void Finish() {
-        if (!accepted_ || result_ || filled_ == 0) return;
-        std::string_view last(block_.data(), filled_);
-        StoreBlocks({&last, 1});
-        filled_ = 0;
+        if (blocks_) blocks_->Finish();
     }
 
     bool accepted() const { return accepted_; }
-    const std::optional<int>& result() const { return result_; }
+    std::optional<int> result() const { return blocks_ ? blocks_->result() : std::nullopt; }
     long rejectedStatus() const { return rejectedStatus_; }
     // A 416 answer that names the file's full size as the offset: nothing is missing.
     bool AlreadyComplete() const {
@@ -156,8 +130,7 @@ private:
         fs::resize_file(localPath_, offset_, ec);  // drops whatever lay beyond the offset
         fseeko(file_.get(), static_cast<off_t>(offset_), SEEK_SET);
         accepted_ = true;
-        total_ = offset_;
-        fileEnd_ = offset_;
+        blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
             SendDownloadEvent(81, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
     }
@@ -165,125 +138,27 @@ private:
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         size_t n = size * count;
-        if (!self->accepted_ || self->result_) return 0;  // ends the transfer
-        self->Take(data, n);
-        return self->result_ ? 0 : n;
-    }
-
-    // Splits received data into blocks: the carried-over start of one (completed in
-    // block_), then whole blocks where they lie; the rest waits for the next piece.
-    void Take(const char* data, size_t n) {
-        const size_t blockSize = block_.size();
-        size_t used = 0;
-        ready_.clear();
-        if (filled_ > 0) {
-            used = std::min(n, blockSize - filled_);
-            std::memcpy(block_.data() + filled_, data, used);
-            filled_ += used;
-            if (filled_ < blockSize) return;
-            ready_.emplace_back(block_.data(), blockSize);
-        }
-        for (; n - used >= blockSize; used += blockSize) ready_.emplace_back(data + used, blockSize);
-        if (!ready_.empty()) StoreBlocks(ready_);
-        filled_ = 0;
-        if (result_) return;
-        std::memcpy(block_.data(), data + used, n - used);
-        filled_ = n - used;
+        if (!self->blocks_ || self->blocks_->result()) return 0;  // ends the transfer
+        self->blocks_->Take(data, n);
+        return self->blocks_->result() ? 0 : n;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<Transfer*>(user);
-        if (self->result_) return 1;
-        if (StopWanted()) {
-            g_downloadState = kDownloadStopped;
-            self->result_ = kDownloadStoppedResult;
-        } else if (g_downloadState.load() == kDownloadPauseRequested) {
-            self->result_ = kDownloadPausedResult;
-        }
-        return self->result_ ? 1 : 0;
-    }
-
-    void StoreBlocks(std::span<const std::string_view> blocks) {
-        if (StopWanted()) return Stop();
-        if (PauseWanted()) return Pause();
-        size_t clean = 0;
-        while (clean < blocks.size() && !HasNotFoundMarker(blocks[clean])) ++clean;
-        int writeError = 0;
-        std::uint64_t written = WriteRuns(blocks.first(clean), writeError);
-        std::uint64_t start = total_;
-        for (size_t i = 0; i < clean; ++i) {
-            if (total_ + blocks[i].size() > start + written) return WriteFailed(writeError);
-            total_ += blocks[i].size();
-            SendDownloadEvent(40, static_cast<std::uint32_t>(blocks[i].size()), 0, nullptr);
-            SendDownloadEvent(41, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32),
-                              fileName_.c_str());
-            if (StopWanted()) return Stop();
-            if (i + 1 < blocks.size() && PauseWanted()) return Pause();
-        }
-        if (clean < blocks.size()) result_ = kDownloadNotFound;
-    }
-
-    // Writes the blocks with as few calls as their places in memory allow; returns the
-    // bytes that reached the file.
-    std::uint64_t WriteRuns(std::span<const std::string_view> blocks, int& error) {
-        std::uint64_t written = 0;
-        for (size_t i = 0; i < blocks.size();) {
-            const char* run = blocks[i].data();
-            size_t length = 0;
-            for (; i < blocks.size() && blocks[i].data() == run + length; ++i) length += blocks[i].size();
-            errno = 0;
-            size_t done = std::fwrite(run, 1, length, file_.get());
-            written += done;
-            fileEnd_ += done;
-            if (done != length) {
-                error = errno;
-                break;
-            }
-        }
-        return written;
-    }
-
-    // Leaves in the file only the blocks whose events were sent.
-    void CutFile() {
-        if (fileEnd_ <= total_) return;
-        std::fflush(file_.get());
-        if (ftruncate(fileno(file_.get()), static_cast<off_t>(total_)) == 0) fileEnd_ = total_;
-        fseeko(file_.get(), static_cast<off_t>(total_), SEEK_SET);
-    }
-
-    void Stop() {
-        g_downloadState = kDownloadStopped;
-        result_ = kDownloadStoppedResult;
-        CutFile();
-    }
-
-    void Pause() {
-        result_ = kDownloadPausedResult;
-        CutFile();
-    }
-
-    void WriteFailed(int error) {
-        TraceLog("[Download][ERR] write %s : %s\n", localPath_.c_str(), std::strerror(error));
-        DebugLog("[Download][ERR] write %s : %s[%d]", localPath_.c_str(), std::strerror(error), __LINE__);
-        if (error == ENOSPC || error == EDQUOT) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
-        SendDownloadEvent(70, 0, 0, nullptr);
-        Pause();
+        if (!self->blocks_) return 0;
+        self->blocks_->Poll();
+        return self->blocks_->result() ? 1 : 0;
     }
 
     std::string localPath_;
     std::string fileName_;
     std::uint64_t offset_;
-    std::uint64_t total_ = 0;
-    std::uint64_t fileEnd_ = 0;  // where the next write lands; beyond total_ only until cut
-    std::vector<char> block_;
-    size_t filled_ = 0;
-    std::vector<std::string_view> ready_;
     platform::UniqueFile file_;
+    std::optional<DownloadBlocks> blocks_;
     long status_ = 0;
     std::string contentRange_;
     bool accepted_ = false;
     long rejectedStatus_ = 0;
-    std::optional<int> result_;
 };
 
 std::string FileNamePart(const char* localFile) {

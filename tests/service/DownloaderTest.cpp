@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -23,6 +24,7 @@ struct Event {
     int code;
     std::uint32_t a, b;
     std::string text;
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 };
 
 std::vector<Event> g_events;
@@ -31,7 +33,7 @@ int g_pauseAfterBlocks = -1;  // sets the pause request after this many blocks
 int g_stopAfterBlocks = -1;
 
 void RecordEvent(int code, std::uint32_t a, std::uint32_t b, const char* text) {
-    g_events.push_back({code, a, b, text ? text : ""});
+    g_events.push_back({code, a, b, text ? text : "", std::chrono::steady_clock::now()});
     if (code != 41) return;
     int blocks = 0;
     for (const Event& e : g_events) blocks += e.code == 41;
@@ -263,6 +265,13 @@ TEST_F(DownloaderTest, SlowServerIsFollowedAndStalledOneEnds) {
     server_->Fault("rate=200000@slow.dat*1");
     EXPECT_EQ(Fetch(path, dir_ / "slow.dat", content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(dir_ / "slow.dat"), content);
+    // Blocks of a slow download are not held back until the end: progress keeps coming
+    // while the data trickles in (about 0.3 s here), not in one burst at the end.
+    std::vector<std::chrono::steady_clock::time_point> progress;
+    for (const Event& e : g_events)
+        if (e.code == 41) progress.push_back(e.at);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_GE(progress.back() - progress.front(), std::chrono::milliseconds(30));
     NetworkLimits saved = GetNetworkLimits();
     SetNetworkLimits({2, 1});
     server_->Fault("delay=4000@slow.dat*1");
