@@ -141,9 +141,9 @@ TEST_F(SelectionFlow, ACardNamingAnUnknownModelWaitsFiveSecondsForNextThenWarns)
 }
 
 TEST_F(SelectionFlow, AStoppedServerShowsTheRetryTextThenTheFailureMessageAfterThreeAttempts) {
-    // The session opening of the first attempt is held for three seconds; the server is
+    // The session opening of the first attempt is held for five seconds; the server is
     // stopped meanwhile, so every attempt fails.
-    server_.Fault("delay=3000@/update/v1/server/session*1");
+    server_.Fault("delay=5000@/update/v1/server/session*1");
     run_.NoCard();
     run_.UseServer(server_.http());
     ASSERT_NE(run_.StartAndWait(), 0u);

@@ -334,3 +334,28 @@ TEST_F(CarSelectScreenTest, NextWritesTheChoiceAndTheWayBackRestoresIt) {
     EXPECT_EQ(Screen().SelectedSubmodel(), 2);
     EXPECT_EQ(g_keepSelection, 0);
 }
+
+TEST_F(CarSelectScreenTest, ACardInsertedIsReadAndPreselectedAndPullingItDropsTheMatch) {
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    EXPECT_EQ(Screen().SelectedModel(), -1);
+    EXPECT_FALSE(Screen().m_cardMatched);
+
+    // A card naming RW / STD_M appears: the next tick reads it and preselects both.
+    test::WriteFile(dir_ / "card/swversion/swversion.info", "RW.24.01.15.1.STD_M");
+    test::WriteFile(dir_ / "none.json",
+                    "{ \"volumes\": [ { \"root\": \"card\", \"label\": \"NAVI\", \"type\": \"removable\", "
+                    "\"filesystem\": \"FAT32\", \"total_bytes\": 7948206080, \"free_bytes\": 7000000000 } ] }");
+    h.host.Advance(250);
+    EXPECT_EQ(GetAppContext()->m_drives.Count(), 1);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 1);
+    EXPECT_TRUE(Screen().m_cardMatched);
+    EXPECT_EQ(g_autoSelectPending, 0);
+
+    // Pulled: the match (and with it the warning line's absence) goes; the selection stays.
+    test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
+    h.host.Advance(250);
+    EXPECT_EQ(GetAppContext()->m_drives.Count(), 0);
+    EXPECT_FALSE(Screen().m_cardMatched);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+}
