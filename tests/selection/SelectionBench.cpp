@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
             h.window->FramePaint();
         }));
     }
+    std::printf("rows in the model list: %d\n", screen->m_modelList.RowCount());
     Print("fill the model list", fill);
     Print("page down + paint of the window", page);
     ClearModelTable(context->m_models);
