@@ -18,4 +18,5 @@ pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 # Windows and the user-interface loop; the login manager's sleep inhibitor
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+find_package(X11 REQUIRED)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)

@@ -8,6 +8,7 @@
 
 #include "platform/SdlKeyMap.h"
 #include "platform/VirtualKeys.h"
+#include "platform/X11Errors.h"
 
 namespace platform {
 
@@ -82,6 +83,7 @@ bool SdlWindowHost::Open(std::string& error) {
     // SDL recreate the native window after it was shown (a close request sent to the
     // first window is then lost) and start GL threads for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    IgnoreStaleWakeupErrors();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return false;

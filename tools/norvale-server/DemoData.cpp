@@ -166,9 +166,10 @@ bool MakeUpdate(const fs::path& folder, const Vehicle& v, int id, const std::str
     return true;
 }
 
-// A side view of a truck in the family's colour.
+// A side view of a truck in the family's colour, small enough for the selection
+// screen's picture area (258 x 200).
 bool MakePicture(const fs::path& path, const Vehicle& v) {
-    const int w = 320, h = 180;
+    const int w = 256, h = 144;
     std::vector<std::uint8_t> rgb(w * h * 3);
     auto put = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -177,23 +178,23 @@ bool MakePicture(const fs::path& path, const Vehicle& v) {
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            auto shade = static_cast<std::uint8_t>(235 - y / 6);
+            auto shade = static_cast<std::uint8_t>(235 - y / 5);
             put(x, y, shade, shade, static_cast<std::uint8_t>(shade + 10 > 255 ? 255 : shade + 10));
         }
     auto box = [&](int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) put(x, y, r, g, b);
     };
-    box(30, 50, 210, 130, v.r, v.g, v.b);                                                          // cargo body
-    box(215, 70, 290, 130, static_cast<std::uint8_t>(v.r / 2 + 60), static_cast<std::uint8_t>(v.g / 2 + 60),
+    box(24, 40, 168, 104, v.r, v.g, v.b);                                                          // cargo body
+    box(172, 56, 232, 104, static_cast<std::uint8_t>(v.r / 2 + 60), static_cast<std::uint8_t>(v.g / 2 + 60),
         static_cast<std::uint8_t>(v.b / 2 + 60));                                                  // cab
-    box(235, 78, 282, 100, 180, 220, 240);                                                         // window
-    for (int cx : {70, 170, 255}) {
-        for (int y = -18; y <= 18; ++y)
-            for (int x = -18; x <= 18; ++x)
-                if (x * x + y * y <= 18 * 18) put(cx + x, 135 + y, x * x + y * y <= 64 ? 160 : 30, 30, 30);
+    box(188, 62, 226, 80, 180, 220, 240);                                                          // window
+    for (int cx : {56, 136, 204}) {
+        for (int y = -14; y <= 14; ++y)
+            for (int x = -14; x <= 14; ++x)
+                if (x * x + y * y <= 14 * 14) put(cx + x, 108 + y, x * x + y * y <= 36 ? 160 : 30, 30, 30);
     }
-    box(0, 153, w, 156, 90, 90, 90);  // road
+    box(0, 122, w, 125, 90, 90, 90);  // road
     fs::create_directories(path.parent_path());
     return WritePng(path.string(), w, h, rgb);
 }
