@@ -1,5 +1,7 @@
 #include "service/UI_HTTP_Downloader.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -103,8 +105,11 @@ private:
             size_t space = line.find(' ');
             self->status_ = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
             self->contentRange_.clear();
+            self->contentLength_ = 0;
         } else if (StartsWithNoCase(line, "Content-Range:")) {
             self->contentRange_ = std::string(line.substr(14));
+        } else if (StartsWithNoCase(line, "Content-Length:")) {
+            self->contentLength_ = std::strtoull(std::string(line.substr(15)).c_str(), nullptr, 10);
         } else if ((line == "\r\n" || line == "\n") && self->status_ >= 200) {
             self->Decide();
         }
@@ -129,6 +134,11 @@ private:
         std::error_code ec;
         fs::resize_file(localPath_, offset_, ec);  // drops whatever lay beyond the offset
         fseeko(file_.get(), static_cast<off_t>(offset_), SEEK_SET);
+        // Reserving the room up front makes the writes cheaper; the file's size still
+        // grows only with what is written, so a resume after a failure stays exact.
+        if (contentLength_ > 0)
+            fallocate(fileno(file_.get()), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset_),
+                      static_cast<off_t>(contentLength_));
         accepted_ = true;
         blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
@@ -157,6 +167,7 @@ private:
     std::optional<DownloadBlocks> blocks_;
     long status_ = 0;
     std::string contentRange_;
+    std::uint64_t contentLength_ = 0;
     bool accepted_ = false;
     long rejectedStatus_ = 0;
 };
