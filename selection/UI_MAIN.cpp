@@ -114,9 +114,9 @@ void UI_MAIN::OnDestroy() {
 void UI_MAIN::StopWorker() {
     if (!m_pWorker) return;
     // Starting nothing stops the running worker first (up to 10 s). A worker that still
-    // runs after that keeps its task: the task is left alive rather than freed under it.
+    // runs after that keeps its own state, so the task object can go.
     if (!m_pWorker->IsFinished()) m_pWorker->Start(nullptr, nullptr);
-    if (m_pWorker->State() != 1) delete m_pWorker;
+    delete m_pWorker;
     m_pWorker = nullptr;
 }
 
