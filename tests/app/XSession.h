@@ -248,35 +248,30 @@ public:
     // A left click at window coordinates: the pointer moves there, presses and releases,
     // as the X server reports them to the window's owner.
     void Click(Window window, int x, int y) {
-        int rootX = 0, rootY = 0;
-        Window child;
-        XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), x, y, &rootX, &rootY, &child);
         XEvent motion{};
-        motion.xmotion.type = MotionNotify;
-        motion.xmotion.window = window;
-        motion.xmotion.root = DefaultRootWindow(dpy_);
-        motion.xmotion.x = x;
-        motion.xmotion.y = y;
-        motion.xmotion.x_root = rootX;
-        motion.xmotion.y_root = rootY;
-        motion.xmotion.same_screen = True;
+        Place(motion.xmotion, MotionNotify, window, x, y);
         XSendEvent(dpy_, window, False, NoEventMask, &motion);
         for (int type : {ButtonPress, ButtonRelease}) {
             XEvent button{};
-            button.xbutton.type = type;
-            button.xbutton.window = window;
-            button.xbutton.root = DefaultRootWindow(dpy_);
-            button.xbutton.x = x;
-            button.xbutton.y = y;
-            button.xbutton.x_root = rootX;
-            button.xbutton.y_root = rootY;
+            Place(button.xbutton, type, window, x, y);
             button.xbutton.button = Button1;
             button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            button.xbutton.same_screen = True;
             XSendEvent(dpy_, window, False, NoEventMask, &button);
             XFlush(dpy_);
             std::this_thread::sleep_for(50ms);
         }
+    }
+    // Fills what a pointer event (motion or button) says about where it happened.
+    template <typename PointerEvent>
+    void Place(PointerEvent& event, int type, Window window, int x, int y) {
+        Window child;
+        event.type = type;
+        event.window = window;
+        event.root = DefaultRootWindow(dpy_);
+        event.x = x;
+        event.y = y;
+        XTranslateCoordinates(dpy_, window, event.root, x, y, &event.x_root, &event.y_root, &child);
+        event.same_screen = True;
     }
     // The window manager's close request (WM_DELETE_WINDOW).
     void RequestClose(Window window) {
