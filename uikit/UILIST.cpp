@@ -264,14 +264,17 @@ void UILIST::NotifyFocused(int code) {
 
 // ---- navigation ----
 
+// Without a focused row, a line step only focuses the first row (when there is one).
+int UILIST::FocusFirstRow() {
+    if (m_nVisible == 0 || !m_bound[0]) return 0;
+    SetFocusIndex(0);
+    return 1;
+}
+
 int UILIST::LineUp() {
     RebindIfNeeded();
     const int focused = FocusedIndex();
-    if (focused < 0) {
-        if (m_nVisible == 0 || !m_bound[0]) return 0;
-        SetFocusIndex(0);
-        return 1;
-    }
+    if (focused < 0) return FocusFirstRow();
     if (focused == 0) {
         if (m_top == 0) {
             NotifyList(UI_LIST_TOP);
@@ -289,11 +292,7 @@ int UILIST::LineUp() {
 int UILIST::LineDown() {
     RebindIfNeeded();
     const int focused = FocusedIndex();
-    if (focused < 0) {
-        if (m_nVisible == 0 || !m_bound[0]) return 0;
-        SetFocusIndex(0);
-        return 1;
-    }
+    if (focused < 0) return FocusFirstRow();
     if (focused == m_nVisible - 1) {
         if (!m_bound[static_cast<std::size_t>(m_nVisible)]) {
             NotifyList(UI_LIST_END);

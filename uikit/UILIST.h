@@ -162,6 +162,7 @@ private:
     UILISTITEM* Row(int i) const;
     void NotifyList(int code);
     void NotifyFocused(int code);
+    int FocusFirstRow();
     void StartRepeat(int ms);
     void StopRepeat();
     int TargetRow(int y) const;
