@@ -15,6 +15,7 @@
 #include "frame/ScanRemovableDrives.h"
 #include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
+#include "frame/TitleBarButtons.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
 
@@ -27,7 +28,6 @@ void (*g_showModelList)() = ShowPlaceholderScreen;
 constexpr int kBandLeft = 220, kBandTop = 128, kBandRight = 620;
 constexpr int kListRows = 5;
 constexpr int kRowHeight = 25;
-constexpr int kTitleCellWidth = 26, kTitleCellHeight = 36;
 
 platform::WindowHost* Host() { return platform::WindowHost::Current(); }
 
@@ -48,16 +48,7 @@ UI_SPLASH::~UI_SPLASH() {
 int UI_SPLASH::OnCreate() {
     m_titleBar.Setup(this, 0);
     m_titleBar.SetExclusiveFocus(false);
-    struct TitleButton {
-        int id, x, image;
-    } buttons[] = {{kTitleButton, 812, 9}, {kMinimizeButton, 838, 10}, {kCloseButton, 864, 8}};
-    for (int i = 0; i < 3; ++i) {
-        m_titleImages[i].SetSource(buttons[i].image, kTitleCellWidth, kTitleCellHeight, 0);
-        m_titleImages[i].Load();
-        const int index = m_titleBar.AddItemAt(buttons[i].id, 0, UI_VISIBLE | UI_ENABLED, buttons[i].x, 0,
-                                               kTitleCellWidth, kTitleCellHeight, 0, 15);
-        m_titleBar.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
-    }
+    AddTitleBarButtons(m_titleBar, m_titleImages, {kTitleButton, kMinimizeButton, kCloseButton});
     m_picker.Setup(this, 0);
     m_picker.SetExclusiveFocus(false);
     m_list.Setup(this, kDriveList, false);

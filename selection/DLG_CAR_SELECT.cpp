@@ -15,10 +15,11 @@
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/ScreenBackground.h"
-#include "frame/Theme.h"
+#include "frame/TitleBarButtons.h"
 #include "frame/Workers.h"
 #include "platform/VirtualKeys.h"
 #include "selection/CardVersionReader.h"
+#include "selection/NextButton.h"
 #include "selection/ScreenLinks.h"
 #include "selection/SelectionFlags.h"
 #include "selection/UI_MAIN.h"
@@ -39,18 +40,10 @@ constexpr int kPictureX = 64, kPictureY = 186;
 // The picture area on the white card left of the lists; a larger server picture is cut
 // to it rather than drawn over the model list and the question line.
 constexpr int kPictureMaxWidth = 258, kPictureMaxHeight = 200;
-constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
 // The two white lines reach further right than their first layout, which cut their last
 // characters in this font; they stay clear of the submodel list and of "다 음".
 constexpr XRECT kMismatchLineRect{352, 361, 848, 381};
 constexpr XRECT kRegisterLineRect{352, 421, 596, 441};
-
-struct TitleButton {
-    int id, image, x;
-};
-constexpr TitleButton kTitleButtons[] = {{DLG_CAR_SELECT::kHomeButton, 9, 812},
-                                         {DLG_CAR_SELECT::kMinimizeButton, 10, 838},
-                                         {DLG_CAR_SELECT::kCloseButton, 8, 864}};
 
 bool Inside(const XRECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -101,18 +94,8 @@ int DLG_CAR_SELECT::OnCreate() {
     m_nextCc.Setup(this, 1);
     m_titleCc.Setup(this, 2);
     m_titleCc.SetExclusiveFocus(false);
-    m_nextImage.SetSource(11, 210, 50, 0);
-    m_nextImage.Load();
-    const int next = m_nextCc.AddItemAt(kNextButton, 0, UI_VISIBLE | UI_ENABLED, 600, 411, 210, 50, 0, 15);
-    m_nextCc.SetItemIcon(next, &m_nextImage, 0, 0, 0, 0, 0, 0, 0);
-    m_nextCc.SetItemText(next, kNextCaption, &g_theme[39], kCaptionTextFlags, 0, 4);
-    for (int i = 0; i < 3; ++i) {
-        const TitleButton& b = kTitleButtons[i];
-        m_titleImages[i].SetSource(b.image, 26, 36, 0);
-        m_titleImages[i].Load();
-        const int index = m_titleCc.AddItemAt(b.id, 0, UI_VISIBLE | UI_ENABLED, b.x, 0, 26, 36, 0, 15);
-        m_titleCc.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
-    }
+    AddNextButton(m_nextCc, m_nextImage, kNextButton, 600, 411);
+    AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     Layout();
     return 1;
 }

@@ -12,12 +12,13 @@
 #include "frame/ModelTable.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScreenBackground.h"
-#include "frame/Theme.h"
+#include "frame/TitleBarButtons.h"
 #include "platform/Clock.h"
 #include "platform/WindowHost.h"
 #include "selection/CardCheck.h"
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/ModelListWorker.h"
+#include "selection/NextButton.h"
 #include "selection/ScreenLinks.h"
 #include "selection/SelectionFlags.h"
 #include "selection/VehiclePreselection.h"
@@ -31,18 +32,10 @@ UI_MAIN* g_modelListScreen = nullptr;
 // arrives while one is still running is skipped.
 bool g_inTick = false;
 
-constexpr int kNextImage = 11;
 constexpr int kSpinnerImage = 12;
 constexpr int kSpinnerCell = 50;
 constexpr int kSpinnerX = 178, kSpinnerY = 223;
 constexpr int kNextDelayMs = 5000;
-constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
-
-struct TitleButton {
-    int id, image, x;
-};
-constexpr TitleButton kTitleButtons[] = {
-    {UI_MAIN::kHomeButton, 9, 812}, {UI_MAIN::kMinimizeButton, 10, 838}, {UI_MAIN::kCloseButton, 8, 864}};
 
 void DrawLine(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char* text) {
     dc->SetFontSize(size);
@@ -74,21 +67,11 @@ int UI_MAIN::OnCreate() {
     m_titleCc.Setup(this, 2);
     m_titleCc.SetExclusiveFocus(false);
 
-    m_nextImage.SetSource(kNextImage, 210, 50, 0);
-    m_nextImage.Load();
-    const int next = m_nextCc.AddItemAt(kNextButton, 0, UI_VISIBLE | UI_ENABLED, 346, 378, 210, 50, 0, 15);
-    m_nextCc.SetItemIcon(next, &m_nextImage, 0, 0, 0, 0, 0, 0, 0);
-    m_nextCc.SetItemText(next, kNextCaption, &g_theme[39], kCaptionTextFlags, 0, 4);
+    AddNextButton(m_nextCc, m_nextImage, kNextButton, 346, 378);
     m_nextCc.SetVisible(false);
     m_nextCc.EnableAll(false);
 
-    for (int i = 0; i < 3; ++i) {
-        const TitleButton& b = kTitleButtons[i];
-        m_titleImages[i].SetSource(b.image, 26, 36, 0);
-        m_titleImages[i].Load();
-        const int index = m_titleCc.AddItemAt(b.id, 0, UI_VISIBLE | UI_ENABLED, b.x, 0, 26, 36, 0, 15);
-        m_titleCc.SetItemIcon(index, &m_titleImages[i], 0, 0, 0, 1, 2, 3, 0);
-    }
+    AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     m_titleCc.SetVisible(true);
     m_titleCc.EnableAll(true);
 

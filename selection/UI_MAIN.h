@@ -1,6 +1,7 @@
 #pragma once
 #include "frame/DLG_BASE.h"
 #include "selection/CardVersionReader.h"
+#include "selection/NextButton.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 
@@ -63,5 +64,4 @@ inline constexpr const char* kRetryDetail = "서버 연결을 재시도 중입�
 inline constexpr const char* kServerFailMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
 inline constexpr const char* kNoCardMessage = "SD 카드가 인식되지 않았습니다.\n\nPC 다운로드만 가능합니다.";
 inline constexpr const char* kMessageCaption = "노르베일";
-inline constexpr const char* kNextCaption = "다 음";
 inline constexpr const char* kCancelMessage = "The user canceled the download.";
