@@ -88,7 +88,7 @@ public:
         if (blocks_) blocks_->Finish();
     }
 
-    bool accepted() const { return accepted_; }
+    bool accepted() const { return blocks_.has_value(); }
     std::optional<int> result() const { return blocks_ ? blocks_->result() : std::nullopt; }
     long rejectedStatus() const { return rejectedStatus_; }
     // A 416 answer that names the file's full size as the offset: nothing is missing.
@@ -139,7 +139,6 @@ private:
         if (contentLength_ > 0)
             fallocate(fileno(file_.get()), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset_),
                       static_cast<off_t>(contentLength_));
-        accepted_ = true;
         blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
             SendDownloadEvent(81, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
@@ -168,7 +167,6 @@ private:
     long status_ = 0;
     std::string contentRange_;
     std::uint64_t contentLength_ = 0;
-    bool accepted_ = false;
     long rejectedStatus_ = 0;
 };
 
