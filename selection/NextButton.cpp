@@ -1,16 +1,7 @@
 #include "selection/NextButton.h"
 
-#include "frame/Theme.h"
-#include "uikit/UICC.h"
-#include "uikit/XBMP.h"
+#include "frame/CaptionButton.h"
 
 int AddNextButton(UICC& container, XBMP& image, int id, int x, int y) {
-    constexpr int kImage = 11, kWidth = 210, kHeight = 50;
-    constexpr unsigned kCaptionTextFlags = 0x25;  // centred both ways, one line
-    image.SetSource(kImage, kWidth, kHeight, 0);
-    image.Load();
-    const int index = container.AddItemAt(id, 0, UI_VISIBLE | UI_ENABLED, x, y, kWidth, kHeight, 0, 15);
-    container.SetItemIcon(index, &image, 0, 0, 0, 0, 0, 0, 0);
-    container.SetItemText(index, kNextCaption, &g_theme[39], kCaptionTextFlags, 0, 4);
-    return index;
+    return AddCaptionButton(container, image, id, x, y, kNextCaption);
 }

@@ -1,0 +1,200 @@
+#include "selection/UI_FINI.h"
+
+#include <cstdio>
+
+#include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
+#include "frame/CaptionButton.h"
+#include "frame/FrameServices.h"
+#include "frame/Log.h"
+#include "frame/ProcessFlags.h"
+#include "frame/ScanRemovableDrives.h"
+#include "frame/TitleBarButtons.h"
+#include "frame/Workers.h"
+#include "platform/Launch.h"
+#include "selection/GuidePage.h"
+#include "selection/ScreenLinks.h"
+#include "update/UpdateFlags.h"
+#include "uikit/Surface.h"
+#include "uikit/XDC.h"
+
+namespace {
+
+UI_FINI* g_finalScreen = nullptr;
+int g_pendingFailedFiles = 0;
+
+constexpr std::uint32_t kHeadlineColor = 0xFF8B0041;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kTextLeft = 130, kTextRight = 730;
+
+void DrawIn(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char* text, unsigned flags) {
+    dc->SetFontSize(size);
+    dc->SetTextColor(color);
+    dc->DrawText(text, -1, rect, flags, 0);
+}
+
+}  // namespace
+
+void ShowFinalScreen(int failedFiles) {
+    g_pendingFailedFiles = failedFiles;
+    if (!g_finalScreen) g_finalScreen = new UI_FINI();
+    g_finalScreen->Open(nullptr);
+    g_finalScreen->Activate(nullptr);
+}
+
+UI_FINI* GetFinalScreen() { return g_finalScreen; }
+
+UI_FINI::UI_FINI() : DLG_BASE(UI_FINI_ID) {}
+
+UI_FINI::~UI_FINI() {
+    if (g_finalScreen == this) g_finalScreen = nullptr;
+}
+
+int UI_FINI::OnCreate() {
+    DLG_BASE::OnCreate();
+    AppContext& context = *GetAppContext();
+    m_modelNameText = context.m_modelName;
+    m_cardPresent = context.m_selectedDrive[0] != '\0' ? 1 : 0;
+    m_failedFiles = g_pendingFailedFiles;
+    m_guideCc.Setup(this, 1);
+    m_titleCc.Setup(this, 2);
+    m_titleCc.SetExclusiveFocus(false);
+    AddCaptionButton(m_guideCc, m_guideImage, kGuideButton, 127, 377, kGuideCaption);
+    AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
+    for (UICC* container : {&m_guideCc, &m_titleCc}) {
+        container->SetVisible(true);
+        container->EnableAll(true);
+    }
+    return 1;
+}
+
+void UI_FINI::UnloadImages() {
+    m_guideImage.Unload();
+    for (XBMP& image : m_titleImages) image.Unload();
+}
+
+void UI_FINI::OnDestroy() {
+    UnloadImages();
+    m_guideCc.DeleteAll();
+    m_titleCc.DeleteAll();
+}
+
+const char* UI_FINI::Headline() const {
+    if (!m_cardPresent) return m_failedFiles > 0 ? kDownloadFailedHeadline : kDownloadDoneHeadline;
+    return g_copyFinished ? kUpdateDoneHeadline : kUpdateFailedHeadline;
+}
+
+std::vector<std::string> UI_FINI::AdviceLines() const {
+    if (!m_cardPresent && m_failedFiles > 0) {
+        char count[96];
+        std::snprintf(count, sizeof count, "%d개의 파일을 받지 못했습니다.", m_failedFiles);
+        return {count, "네트워크 상태를 확인 후", "업데이트를 다시 진행하여 주시기 바랍니다."};
+    }
+    if (!m_cardPresent)
+        return {"SD카드가 인식되지 않아 PC에 다운로드만 진행되었습니다.", "SD카드에 복사를 원하시면 PC에 SD카드를 인식 후",
+                "업데이트를 진행하여 주시기 바랍니다."};
+    if (g_copyFinished) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
+    return {"SD카드를 확인 후 다시 진행해 주십시오."};
+}
+
+int UI_FINI::ReportResult() const { return !m_cardPresent && m_failedFiles > 0 ? 0 : 1; }
+
+std::string UI_FINI::ReportMessage() const {
+    if (ReportResult() == 1) return kFinishedReport;
+    return std::to_string(m_failedFiles) + " files failed the download.";
+}
+
+void UI_FINI::Draw() {
+    XDC* dc = GetSurfaceXDC();
+    AppContext& context = *GetAppContext();
+    XBMP* images = context.m_images;
+    images[8].Draw(dc, 0, 0, 0, 0, 0);
+    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    images[11].Draw(dc, 0, 36, 0, 0, 0);
+    images[m_cardPresent ? 15 : 16].Draw(dc, 0, 128, 0, 0, 0);
+
+    const int top = m_cardPresent ? 288 : 278;
+    DrawIn(dc, 20, kHeadlineColor, XRECT{kTextLeft, top, kTextRight, top + 20}, Headline(), 0);
+    int lineTop = top + 20 + 30;
+    for (const std::string& line : AdviceLines()) {
+        DrawIn(dc, 19, kHeadlineColor, XRECT{kTextLeft, lineTop, kTextRight, lineTop + 20}, line.c_str(), 0);
+        lineTop += 21;
+    }
+
+    for (UICC* container : {&m_guideCc, &m_titleCc})
+        if (container->m_visible) container->PaintAll(dc);
+
+    struct Line {
+        const char* label;
+        XRECT labelRect;
+        const char* value;
+        XRECT valueRect;
+    } const lines[] = {
+        {"차종:", {80, 200, 180, 220}, m_modelNameText.c_str(), {140, 200, 480, 220}},
+        {"모델명:", {80, 220, 180, 250}, context.m_submodelName, {140, 220, 480, 250}},
+        {"지도버전:", {435, 195, 535, 220}, context.m_newMapVersion, {550, 195, 835, 220}},
+        {"소프트웨어 버전:", {435, 220, 535, 245}, context.m_newFirmwareVersion, {550, 220, 835, 245}},
+    };
+    for (const Line& line : lines) {
+        DrawIn(dc, 15, kWhite, line.labelRect, line.label, XDC_TEXT_VCENTER);
+        DrawIn(dc, 15, kWhite, line.valueRect, line.value, XDC_TEXT_VCENTER);
+    }
+    char version[32];
+    std::snprintf(version, sizeof version, "ver. %d", context.m_version);
+    DrawIn(dc, 15, kWhite, XRECT{195, 8, 335, 28}, version, 0);
+    DrawIn(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context.m_mode, 0);
+}
+
+int UI_FINI::OnCommand(int id, int code, std::intptr_t) {
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    switch (id) {
+        case kGuideButton: {
+            const std::string url = GuidePageUrl();
+            // A desktop without a browser opener leaves the screen as it is.
+            if (!platform::OpenInBrowser(url)) TraceLog("guide page not opened: %s", url.c_str());
+            RedrawNow();
+            return 1;
+        }
+        case kHomeButton:
+            Close();
+            Destroy();  // deletes this object
+            ShowStartScreen();
+            RedrawNow();
+            return 1;
+        case kMinimizeButton:
+            if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
+            return 1;
+        case kCloseButton:
+            if (!ConfirmExitWithReport(ExitRequest{ReportResult(), ReportMessage(), GetAppContext()->m_accessToken}))
+                RedrawNow();
+            return 1;
+        default: return 0;
+    }
+}
+
+void UI_FINI::OnTick() {
+    ScanRemovableDrives();
+    RedrawNow();
+}
+
+int UI_FINI::OnMouseDown(int x, int y, unsigned) {
+    for (UICC* container : {&m_guideCc, &m_titleCc}) {
+        if (container->MouseDown(x, y)) {
+            container->RepaintDirty();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int UI_FINI::OnMouseUp(int x, int y, unsigned) {
+    for (UICC* container : {&m_guideCc, &m_titleCc}) {
+        const bool took = container->MouseUp(x, y) != 0;
+        // A click may have closed the program, or this screen with home.
+        if (g_isQuitting || g_finalScreen != this) return 1;
+        if (took) return 1;
+        container->RepaintDirty();
+    }
+    RedrawNow();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frame/DLG_BASE.h"
+#include "uikit/UICC.h"
+#include "uikit/XBMP.h"
+
+// The final screen of an update: the outcome (downloaded only, copied to the card, or
+// failed), what to do next, the vehicle and the installed versions, and a button that
+// opens the system-update guide page in the browser. Closing from here reports the
+// outcome to the server.
+class UI_FINI : public DLG_BASE {
+public:
+    enum : int { kGuideButton = 1000, kHomeButton = 1001, kMinimizeButton = 1002, kCloseButton = 1003 };
+
+    UI_FINI();
+    ~UI_FINI() override;
+
+    int OnCreate() override;
+    void OnDestroy() override;
+    void Draw() override;
+    int OnCommand(int id, int code, std::intptr_t param) override;
+    void OnTick() override;
+    int OnMouseDown(int x, int y, unsigned flags) override;
+    int OnMouseUp(int x, int y, unsigned flags) override;
+
+    // The headline and advice lines of the outcome now.
+    const char* Headline() const;
+    std::vector<std::string> AdviceLines() const;
+    // What closing reports: result and message.
+    int ReportResult() const;
+    std::string ReportMessage() const;
+
+    std::string m_modelNameText;
+    int m_cardPresent = 0;
+    int m_failedFiles = 0;  // files a download-only update could not fetch and check
+    UICC m_guideCc;
+    UICC m_titleCc;
+
+private:
+    void UnloadImages();
+
+    XBMP m_guideImage;
+    XBMP m_titleImages[3];
+};
+
+// Creates the final screen at its first showing, opens and activates it. `failedFiles`
+// is the number of files of a download-only update that failed their checks.
+void ShowFinalScreen(int failedFiles);
+UI_FINI* GetFinalScreen();
+
+inline constexpr const char* kGuideCaption = "시스템 업데이트 안내";
+inline constexpr const char* kDownloadDoneHeadline = "다운로드가 완료되었습니다.";
+inline constexpr const char* kDownloadFailedHeadline = "다운로드에 실패한 파일이 있습니다.";
+inline constexpr const char* kUpdateDoneHeadline = "업데이트가 완료되었습니다.";
+inline constexpr const char* kUpdateFailedHeadline = "업데이트에 실패하였습니다.";
+inline constexpr const char* kFinishedReport = "I'm ok";

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/CRegistry.h"
+#include "frame/StartupSettings.h"
+#include "selection/GuidePage.h"
+#include "selection/UI_FINI.h"
+#include "tests/TestSupport.h"
+#include "tests/frame/FrameHarness.h"
+#include "update/UpdateFlags.h"
+
+// The final screen on the headless window host: the outcome it tells, the guide page it
+// opens through the desktop's opener and what closing from it reports.
+namespace {
+
+using namespace std::chrono_literals;
+
+void SetCard(bool present) {
+    AppContext* c = GetAppContext();
+    if (present)
+        std::snprintf(c->m_selectedDrive, sizeof c->m_selectedDrive, "/media/card/");
+    else
+        c->m_selectedDrive[0] = '\0';
+}
+
+struct FinalScreenTest : ::testing::Test {
+    void TearDown() override {
+        SetCard(false);
+        g_copyFinished = false;
+        GetAppContext()->m_accessToken.clear();
+    }
+};
+
+// Clicks the exit question's Yes once it shows.
+void AnswerExitYes(test::FrameHarness& h, bool& asked) {
+    h.host.SetIdleHandler([&h, &asked] {
+        const platform::WindowId box = h.host.TopWindow();
+        if (box == 0 || box == h.Id()) return;
+        asked = true;
+        const auto* state = h.host.State(box);
+        const int width = state->options.width, height = state->options.height;
+        platform::InputEvent e;
+        e.x = width - (width - 450) / 2 - 450 + 100;
+        e.y = height - 80 + 25;
+        e.kind = platform::InputKind::LeftDown;
+        h.host.Inject(box, e);
+        e.kind = platform::InputKind::LeftUp;
+        h.host.Inject(box, e);
+    });
+}
+
+}  // namespace
+
+TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
+    struct Case {
+        bool card, copied;
+        int failed;
+        const char* headline;
+        std::size_t advice;
+        std::string report;
+    } cases[] = {
+        {false, false, 0, kDownloadDoneHeadline, 3, "result 1 I'm ok"},
+        {false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download."},
+        {true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
+        {true, false, 0, kUpdateFailedHeadline, 1, "result 1 I'm ok"},
+    };
+    for (const Case& c : cases) {
+        SetCard(c.card);
+        g_copyFinished = c.copied;
+        std::vector<std::string> calls;
+        test::FrameHarness h([&] { ShowFinalScreen(c.failed); });
+        GetAppContext()->m_accessToken = "token-9";
+        SetExitServices(ExitServices{
+            nullptr, [&](int code, const std::string& text) { calls.push_back("result " + std::to_string(code) + " " + text); },
+            [&](const std::string& token) { calls.push_back("close " + token); }});
+        UI_FINI* screen = GetFinalScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->m_cardPresent, c.card ? 1 : 0);
+        EXPECT_STREQ(screen->Headline(), c.headline);
+        EXPECT_EQ(screen->AdviceLines().size(), c.advice);
+        bool asked = false;
+        AnswerExitYes(h, asked);
+        h.Click(864 + 13, 18);  // the close button
+        h.host.RunUntil([&] { return asked && !h.window->Exists(); });
+        h.host.SetIdleHandler(nullptr);
+        EXPECT_EQ(calls, (std::vector<std::string>{c.report, "close token-9"})) << c.headline;
+        SetExitServices({});
+    }
+}
+
+TEST_F(FinalScreenTest, GuideButtonOpensTheGuidePageWithTheSchemeAndHostOfTheSettings) {
+    test::TempDir dir;
+    const std::string opener = dir / "xdg-open";
+    const std::string seen = dir / "seen";
+    test::WriteFile(opener, "#!/bin/sh\nprintf '%s|' \"$@\" > " + seen + ".tmp && mv " + seen + ".tmp " + seen + "\n");
+    chmod(opener.c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+    GetAppContext()->m_serverUrl = "127.0.0.1:8123";
+
+    struct Case {
+        int ssl;
+        const char* guideHost;  // null: not set
+        std::string url;
+    } cases[] = {
+        {0, nullptr, "http://127.0.0.1:8123/guide/update_car.html|"},
+        {1, nullptr, "https://127.0.0.1:8123/guide/update_car.html|"},
+        {1, "guide.example.com", "https://guide.example.com/guide/update_car.html|"},
+    };
+    for (const Case& c : cases) {
+        g_useSsl = c.ssl;
+        np_VX::CRegistry key;
+        ASSERT_EQ(key.OpenForWrite(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey), 1);
+        ASSERT_EQ(key.WriteString(kGuideHostSetting, c.guideHost ? c.guideHost : ""), 1);
+        key.Close();
+        std::remove(seen.c_str());
+        test::FrameHarness h([] { ShowFinalScreen(0); });
+        h.Click(127 + 105, 377 + 25);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (test::ReadFile(seen).empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(test::ReadFile(seen), c.url);
+        EXPECT_EQ(UI_GetActive(), GetFinalScreen());  // the screen stays
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    g_useSsl = 1;
+}

@@ -1,0 +1,5 @@
+#include "update/UpdateFlags.h"
+
+std::atomic<bool> g_copyFinished{false};
+std::atomic<bool> g_rebuildFormatToggle{false};
+std::atomic<bool> g_downloadStopFlag{false};
