@@ -3,9 +3,12 @@
 #include "frame/CTelvio_App.h"
 #include "frame/FrameServices.h"
 #include "frame/UI_SPLASH.h"
+#include "selection/DLG_CAR_SELECT.h"
+#include "selection/UI_FINI.h"
 #include "selection/UI_MAIN.h"
 #include "service/CurlEasy.h"
 #include "service/ServerApi.h"
+#include "update/UpdateScreenLinks.h"
 
 int main() {
     // The global context exists before the application object starts.
@@ -15,6 +18,8 @@ int main() {
     // The first screen: the drive choice with two or more removable drives, else the model list.
     SetModelListScreen(ShowModelListScreen);
     CMainWindow::SetFirstScreenHook(ShowFirstScreen);
+    // The update screen leads on to the final screen, or back to the vehicle selection.
+    SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); }});
     // Closing reports the result (when there is one) and ends the server session.
     ExitServices exit;
     exit.sendResult = [](int result, const std::string& message) { NAVI_SVAPI_DOWNLOADED_RESULT(result, message); };

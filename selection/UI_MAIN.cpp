@@ -24,6 +24,7 @@
 #include "selection/VehiclePreselection.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
+#include "update/DLG_CAR_INFO.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ constexpr Area kMismatchLine{352, 361, 848, 381};  // the selection screen's car
 constexpr Area kRegisterLine{352, 421, 596, 441};  // the selection screen's last line
 constexpr Area kWaitTitle{240, 263, 660, 285};     // the wait panel (420 x 150, centred): title
 constexpr Area kWaitDetail{240, 305, 660, 335};    // and detail line
+constexpr Area kStartButton{600, 365, 810, 411};    // the update screen's start button
 
 std::vector<unsigned char> Pixels(const Shot& shot, const Area& a) {
     return shot.rgb.empty() ? std::vector<unsigned char>{} : shot.Region(a.left, a.top, a.right, a.bottom);
@@ -71,24 +72,13 @@ TEST_F(SelectionFlow, ACardNamingAListedVehicleGoesOnByItselfWithThatVehicleChos
     ASSERT_TRUE(run_.WaitForDebugLine("SD 카드에 있는 모델정보가 리스트에 존재함. STD_M12 자동 선택!", 60s))
         << run_.DebugLog();
     EXPECT_NE(run_.DebugLog().find("SD 카드에 있는 차량정보가 리스트에 존재함. TB 자동 선택!"), std::string::npos);
+    // The update screen follows: its start button reads "업데이트 시작" with a card, and
+    // closing it asks the exit question.
     Shot shot;
-    // The screen that follows the selection (until the update screen exists: a plain
-    // screen) has no "다 음", no waiting animation and no selection lines.
-    ASSERT_TRUE(xtest::PollUntil(
-        [&] {
-            shot = run_.Capture();
-            const Shot again = run_.Capture();
-            return !SelectionScreenShown(shot) && Pixels(shot, kSpinner) == Pixels(again, kSpinner) &&
-                   Pixels(shot, kNext) == Pixels(again, kNext);
-        },
-        30s));
+    ASSERT_TRUE(xtest::PollUntil([&] { return Bright(shot = run_.Capture(), kStartButton) >= kTextPixels; }, 30s));
     NorvaleRun::Keep(shot, "selection-known-vehicle.png");
-
-    // That screen is neither the model list nor the selection screen: closing it asks no
-    // question and reports nothing.
-    run_.X().RequestClose(run_.MainWindow());
-    EXPECT_EQ(run_.program.Wait(60s), 0);
-    EXPECT_EQ(run_.TraceLog().find("UI_GetActive()"), std::string::npos);
+    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_NE(run_.TraceLog().find("UI_GetActive() : DLG_CAR_INFO"), std::string::npos) << run_.TraceLog();
 }
 
 TEST_F(SelectionFlow, ACardNamingOnlyAListedModelOpensTheSelectionScreenWithoutTheWarning) {

@@ -11,6 +11,8 @@
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/ModelTable.h"
 #include "frame/PlaceholderScreen.h"
+#include "update/DLG_CAR_INFO.h"
+#include "update/UpdateScreenLinks.h"
 #include "frame/StartupSettings.h"
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/SelectionFlags.h"
@@ -323,7 +325,17 @@ TEST_F(CarSelectScreenTest, NextWritesTheChoiceAndTheWayBackRestoresIt) {
     EXPECT_EQ(c.m_updateStartTime.size(), 19u) << c.m_updateStartTime;
     EXPECT_EQ(g_keepSelection, 1) << "the press on \"다 음\" keeps the selection";
     ASSERT_NE(UI_GetActive(), nullptr);
-    EXPECT_NE(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
+    EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_INFO_ID);
+
+    // "이          전" on the update screen leads back to the vehicle chosen.
+    SetUpdateScreenLinks({nullptr, [] { ShowCarSelectScreen(true); }});
+    h.Click(600 + 105, 411 + 30);
+    SetUpdateScreenLinks({});
+    EXPECT_EQ(g_pUpdateScreen, nullptr);
+    ASSERT_NE(UI_GetActive(), nullptr);
+    EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 2);
 
     // Elsewhere the user picks another vehicle; the way back selects the chosen one again.
     ShowCarSelectScreen(false);

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CopyText.h"
+#include "frame/Workers.h"
+#include "service/DownloadState.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "tests/TestSupport.h"
+#include "tests/frame/FrameHarness.h"
+#include "update/DLG_CAR_INFO.h"
+#include "update/DownloadEventRelay.h"
+#include "update/DownloadWorkerControl.h"
+#include "update/UpdateFlags.h"
+#include "update/UpdateScreenLinks.h"
+
+// The update screen on the headless window host with a scripted list fetch and a
+// scripted worker that sends its events through the real relay from its own thread.
+namespace {
+
+using namespace std::chrono_literals;
+
+class ScriptedUpdateScreen : public DLG_CAR_INFO {
+public:
+    int GetModelInfo() override {
+        ++listFetches;
+        return listResult;
+    }
+    void TakeListTotals() override {
+        m_progress.fileCount = totals.fileCount;
+        m_progress.downloadCount = totals.downloadCount;
+        m_progress.totalBytes = totals.totalBytes;
+        m_progress.completeBytes = totals.completeBytes;
+        m_progress.completeCount = totals.completeCount;
+    }
+    bool StartDownload(const std::string& folder) override {
+        ++workerStarts;
+        startedIn = folder;
+        return worker ? StartDownloadWorker(worker) : false;
+    }
+    bool CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes) override {
+        askedBytes = bytes;
+        return freeSpace ? DLG_CAR_INFO::CheckFreeDiskSpace(path, bytes) : false;
+    }
+
+    int listResult = 1;
+    DownloadProgress totals;
+    std::function<void()> worker;
+    bool freeSpace = true;
+    int listFetches = 0, workerStarts = 0;
+    std::uint64_t askedBytes = 0;
+    std::string startedIn;
+};
+
+constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
+
+void Send(int code, std::uint32_t a = 0, const char* text = "") { SendDownloadEvent(code, a, 0, text); }
+
+// Answers message boxes in turn: IDYES clicks "예", anything else presses Escape.
+struct Answers {
+    test::FrameHarness& h;
+    std::vector<int> answers;
+    int shown = 0;
+    Answers(test::FrameHarness& harness, std::vector<int> list) : h(harness), answers(std::move(list)) {
+        h.host.SetIdleHandler([this] {
+            const platform::WindowId box = h.host.TopWindow();
+            if (box == 0 || box == h.Id()) return;
+            const int answer = shown < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(shown)] : IDCANCEL;
+            ++shown;
+            platform::InputEvent e;
+            if (answer == IDYES) {
+                const auto* state = h.host.State(box);
+                const int width = state->options.width;
+                e.x = width - (width - 450) / 2 - 450 + 100;
+                e.y = state->options.height - 80 + 25;
+                e.kind = platform::InputKind::LeftDown;
+                h.host.Inject(box, e);
+                e.kind = platform::InputKind::LeftUp;
+            } else {
+                e.kind = platform::InputKind::KeyDown;
+                e.key = platform::VK_ESCAPE;
+            }
+            h.host.Inject(box, e);
+        });
+    }
+    ~Answers() { h.host.SetIdleHandler(nullptr); }
+};
+
+bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        h.host.Advance(250);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class UpdateScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppContext* c = GetAppContext();
+        CopyText(c->m_downloadPath, dir_.path());
+        c->m_fileName = "TB_STD";
+        CopyText(c->m_modelCode, "TB");
+        c->m_selectedDrive[0] = '\0';
+        test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
+        setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
+        g_downloadState = kDownloadIdle;
+        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, [this] { ++backShown; }});
+    }
+    void TearDown() override {
+        SetUpdateScreenLinks({});
+        unsetenv("NORVALE_VOLUMES");
+        g_hDownladThread.WaitFor(2000);
+    }
+    // A harness whose first screen is the scripted update screen.
+    std::unique_ptr<test::FrameHarness> Open(const std::function<void(ScriptedUpdateScreen&)>& setUp) {
+        auto h = std::make_unique<test::FrameHarness>([&] {
+            auto* screen = new ScriptedUpdateScreen();
+            setUp(*screen);
+            g_pUpdateScreen = screen;
+            ShowUpdateScreen();
+        });
+        return h;
+    }
+    static ScriptedUpdateScreen* Screen() { return static_cast<ScriptedUpdateScreen*>(g_pUpdateScreen); }
+
+    test::TempDir dir_;
+    std::vector<int> finalShown;
+    int backShown = 0;
+};
+
+// A worker run: sends a file's events, then either waits for a pause request (and
+// leaves like the real worker) or finishes the list.
+void TwoFileWorker(std::atomic<bool>& holdFirst) {
+    Send(10);
+    Send(30, 1000);
+    Send(40, 400);
+    Send(41, 400, "a.bin");
+    while (holdFirst && g_downloadState != kDownloadPauseRequested) std::this_thread::sleep_for(1ms);
+    if (g_downloadState == kDownloadPauseRequested) {
+        g_downloadState = kDownloadIdle;
+        DownloadEventRelay::PostTask([] {
+            if (g_pUpdateScreen) g_pUpdateScreen->OnWorkerLeft(0);
+        });
+        return;
+    }
+    Send(40, 600);
+    Send(90, 0, "a.bin");
+    Send(30, 500);
+    Send(40, 500);
+    Send(90, 0, "b.bin");
+    g_downloadState = kDownloadIdle;
+    Send(20);
+}
+
+}  // namespace
+
+TEST_F(UpdateScreenTest, WithoutACardTheButtonsSayDownloadAndFormatCannotBeChosen) {
+    auto h = Open([](ScriptedUpdateScreen&) {});
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    EXPECT_EQ(screen->StartButtonLabel(), "다운로드 시작");
+    EXPECT_FALSE(screen->m_toggleCc.TestItemFlags(DLG_CAR_INFO::kFormatOnButton, UI_VISIBLE));
+    ASSERT_TRUE(screen->m_toggleCc.TestItemFlags(DLG_CAR_INFO::kFormatOffButton, UI_VISIBLE));
+    EXPECT_EQ(screen->m_toggleCc.FindById(DLG_CAR_INFO::kFormatOffButton)->m_pszText, "포맷 불가능++(SD카드 없음)");
+    h->Click(720 + 10, 260 + 10);
+    EXPECT_FALSE(screen->FormatSelected());
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_READY);
+}
+
+TEST_F(UpdateScreenTest, WithACardFormatIsSelectedAndTheToggleFlips) {
+    std::snprintf(GetAppContext()->m_selectedDrive, 260, "%s/", dir_.path().c_str());
+    auto h = Open([](ScriptedUpdateScreen&) {});
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    EXPECT_EQ(screen->StartButtonLabel(), "업데이트 시작");
+    EXPECT_TRUE(screen->FormatSelected());
+    h->Click(720 + 10, 260 + 10);
+    EXPECT_FALSE(screen->FormatSelected());
+    h->Click(720 + 10, 260 + 10);
+    EXPECT_TRUE(screen->FormatSelected());
+    // Declining the format warning leaves everything as it was, home included.
+    Answers answers(*h, {IDNO});
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(Screen()->listFetches, 0);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_READY);
+    EXPECT_TRUE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
+    EXPECT_TRUE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kBackButton, UI_ENABLED));
+    GetAppContext()->m_selectedDrive[0] = '\0';
+}
+
+TEST_F(UpdateScreenTest, AFailedListFetchReturnsToReadyWithTheFirstLabel) {
+    auto h = Open([](ScriptedUpdateScreen& s) { s.listResult = -1; });
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(Screen()->listFetches, 1);
+    EXPECT_EQ(g_pUpdateScreen->GetUpdateState(), CURRENT_STATE_READY);
+    EXPECT_EQ(g_pUpdateScreen->StartButtonLabel(), "다운로드 시작");
+    EXPECT_TRUE(g_pUpdateScreen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
+}
+
+TEST_F(UpdateScreenTest, NothingToDownloadGoesStraightToTheFinalScreen) {
+    auto h = Open([](ScriptedUpdateScreen& s) {
+        s.listResult = 0;
+        s.totals.fileCount = 3;
+        s.totals.downloadCount = 0;
+    });
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(g_pUpdateScreen, nullptr);
+    EXPECT_EQ(finalShown, std::vector<int>{0});
+}
+
+TEST_F(UpdateScreenTest, TooLittleSpaceIsRefusedBeforeAnyWorkerStarts) {
+    Answers* answers = nullptr;
+    auto h = Open([](ScriptedUpdateScreen& s) {
+        s.totals.fileCount = 2;
+        s.totals.downloadCount = 1;
+        s.totals.totalBytes = 5000;
+        s.totals.completeBytes = 3000;  // already whole: needs no space
+        s.freeSpace = false;
+    });
+    Answers boxes(*h, {});
+    answers = &boxes;
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(answers->shown, 1);
+    EXPECT_EQ(Screen()->askedBytes, 2000u);
+    EXPECT_EQ(Screen()->workerStarts, 0);
+    EXPECT_EQ(g_pUpdateScreen->GetUpdateState(), CURRENT_STATE_READY);
+}
+
+TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
+    std::atomic<bool> holdFirst{true};
+    auto h = Open([&](ScriptedUpdateScreen& s) {
+        s.totals.fileCount = 2;
+        s.totals.downloadCount = 2;
+        s.totals.totalBytes = 1500;
+        s.worker = [&] { TwoFileWorker(holdFirst); };
+    });
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
+    EXPECT_EQ(screen->StartButtonLabel(), "일시 정지");
+    EXPECT_FALSE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
+    EXPECT_FALSE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kFolderButton, UI_ENABLED));
+    EXPECT_EQ(Screen()->startedIn, dir_.path() + "/TB_STD");
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_progress.curFileName == "a.bin"; }));
+    EXPECT_EQ(screen->m_progress.receivedBytes, 400u);
+    EXPECT_EQ(screen->m_progress.curFileSize, 1000u);
+
+    // Pause: the button reads "이어받기" at once and takes presses again once the worker left.
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
+    EXPECT_EQ(screen->StartButtonLabel(), "이어받기");
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
+    EXPECT_TRUE(g_hDownladThread.WaitFor(2000));
+
+    holdFirst = false;
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+    EXPECT_EQ(Screen()->workerStarts, 2);
+    ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
+    EXPECT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_EQ(g_pUpdateScreen, nullptr);
+}
+
+TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
+    const std::string bad = dir_ / "TB_STD/bad.bin";
+    test::WriteFile(bad, "wrong");
+    for (const int answer : {IDYES, IDNO}) {
+        finalShown.clear();
+        auto h = Open([&](ScriptedUpdateScreen& s) {
+            s.totals.fileCount = 1;
+            s.totals.downloadCount = 1;
+            s.totals.totalBytes = 5;
+            s.worker = [bad] {
+                Send(30, 5);
+                Send(40, 5);
+                Send(90, 31200, bad.c_str());
+                Send(20);
+            };
+        });
+        Answers answers(*h, {answer});
+        h->Click(kStartX, kStartY);
+        ASSERT_TRUE(TickUntil(*h, [&] { return answers.shown == 1 && (answer == IDNO || Screen()->listFetches == 2); }));
+        if (answer == IDYES) {
+            EXPECT_FALSE(std::filesystem::exists(bad));
+            // The lists were fetched again and the download started anew.
+            ASSERT_TRUE(TickUntil(*h, [&] { return Screen()->workerStarts == 2; }));
+            g_hDownladThread.WaitFor(2000);
+            test::WriteFile(bad, "wrong");
+        } else {
+            ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
+            EXPECT_EQ(finalShown, std::vector<int>{1});
+        }
+        h->host.SetIdleHandler(nullptr);
+    }
+}
+
+TEST_F(UpdateScreenTest, AWorkerErrorLeavesThePauseStateWithResume) {
+    const struct {
+        int result;
+        int boxes;
+    } cases[] = {{kDownloadNotFound, 1}, {kDownloadNetworkError, 0}, {kDownloadStoppedResult, 1}};
+    for (const auto& c : cases) {
+        auto h = Open([&](ScriptedUpdateScreen& s) {
+            s.totals.fileCount = 1;
+            s.totals.downloadCount = 1;
+            s.totals.totalBytes = 5;
+            const int result = c.result;
+            s.worker = [result] {
+                Send(30, 5);
+                g_downloadState = kDownloadIdle;
+                SendDownloadEvent(50, static_cast<std::uint32_t>(result), 0, "x.bin");
+            };
+        });
+        Answers answers(*h, {});
+        h->Click(kStartX, kStartY);
+        DLG_CAR_INFO* screen = g_pUpdateScreen;
+        ASSERT_TRUE(TickUntil(*h, [&] { return screen->GetUpdateState() == CURRENT_STATE_DOWNLOAD_PAUSE; })) << c.result;
+        EXPECT_EQ(answers.shown, c.boxes) << c.result;
+        EXPECT_EQ(screen->StartButtonLabel(), "이어받기");
+        EXPECT_TRUE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED));
+        g_hDownladThread.WaitFor(2000);
+    }
+}

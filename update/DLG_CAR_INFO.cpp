@@ -1,0 +1,714 @@
+#include "update/DLG_CAR_INFO.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "frame/AppContext.h"
+#include "frame/CMainWindow.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CaptionButton.h"
+#include "frame/DLG_WAIT_PROGRESS.h"
+#include "frame/FrameServices.h"
+#include "frame/KeepAwakeWorker.h"
+#include "frame/Log.h"
+#include "frame/ModelTable.h"
+#include "frame/ProcessFlags.h"
+#include "frame/ScanRemovableDrives.h"
+#include "frame/TitleBarButtons.h"
+#include "frame/UI_SPLASH.h"
+#include "frame/Workers.h"
+#include "platform/Files.h"
+#include "platform/Volumes.h"
+#include "platform/WindowHost.h"
+#include "service/DownloadState.h"
+#include "service/TextHelpers.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "uikit/Surface.h"
+#include "uikit/XDC.h"
+#include "update/DownloadEventRelay.h"
+#include "update/DownloadFolderChooser.h"
+#include "update/DownloadWorkerControl.h"
+#include "update/ProgressText.h"
+#include "update/UpdateFlags.h"
+#include "update/UpdateScreenDrawing.h"
+#include "update/UpdateScreenLinks.h"
+
+DLG_CAR_INFO* g_pUpdateScreen = nullptr;
+
+namespace {
+
+KeepAwakeWorker g_updateKeepAwake;
+
+constexpr const char* kStartWithCard = "업데이트 시작";
+constexpr const char* kStartWithoutCard = "다운로드 시작";
+constexpr const char* kPauseLabel = "일시 정지";
+constexpr const char* kResumeLabel = "이어받기";
+constexpr const char* kRetryLabel = "재시도";
+constexpr const char* kBackLabel = "이          전";
+constexpr const char* kFolderLabel = "다운로드 위치 변경";
+constexpr const char* kFormatLabel = "SD카드 포맷++(권장사항)";
+constexpr const char* kNoFormatLabel = "포맷 불가능++(SD카드 없음)";
+constexpr const char* kNotice = "* 업데이트는 평균 30~50분 소요됩니다. (PC 및 네트워크 환경에 따라 다를 수 있습니다.)";
+constexpr const char* kAppCaption = "노르베일";
+
+constexpr int kBusyImage = 13, kBusyCell = 26, kBusyX = 230, kBusyY = 358;
+constexpr int kCheckImage = 7, kCheckCell = 21;
+constexpr XRECT kToggleRect{720, 260, 830, 281};
+constexpr std::uint32_t kWhite = 0xFFFFFFFF, kGrey = 0xFFC8C8C8;
+
+void Text(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char* text) {
+    dc->SetFontSize(size);
+    dc->SetTextColor(color);
+    dc->DrawText(text, -1, rect, XDC_TEXT_VCENTER, 0);
+}
+
+void LogBoth(const char* line) {
+    TraceLog("%s", line);
+    DebugLog("%s[%d]", line, __LINE__);
+}
+
+// Free bytes available to the user where `path` lives: the volume's figure (a simulated
+// volume names its own), else the file system of the nearest existing folder.
+std::optional<std::uint64_t> FreeBytesAt(const std::string& path) {
+    if (std::optional<platform::Volume> volume = platform::VolumeOfPath(path))
+        if (std::optional<platform::VolumeSpace> space = platform::QueryVolumeSpace(*volume)) return space->freeBytes;
+    std::filesystem::path folder = path;
+    while (!folder.empty() && !platform::PathExists(folder.string()) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    std::optional<platform::FsStatistics> stats = platform::StatFileSystem(folder.empty() ? "." : folder.string());
+    if (!stats) return std::nullopt;
+    return stats->availableBlocks * stats->blockSize;
+}
+
+// The skin picture of a vehicle without a picture of its own, by a text in its model code.
+int SkinPictureSlot(const std::string& modelCode) {
+    static const struct {
+        const char* marker;
+        int slot;
+    } kPictures[] = {{"RW", 18}, {"TF", 21}, {"TD", 20}, {"TB", 19}, {"MLRB", 23}, {"MLTN", 22}};
+    for (const auto& picture : kPictures)
+        if (modelCode.find(picture.marker) != std::string::npos) return picture.slot;
+    return -1;
+}
+
+// The screen's download events arrive here, on the UI thread.
+void DeliverToScreen(int code, std::uint32_t a, std::uint32_t b, const std::string& text) {
+    if (g_pUpdateScreen) g_pUpdateScreen->OnDownloadEvent(code, a, b, text);
+}
+
+}  // namespace
+
+void ShowUpdateScreen() {
+    const bool created = !g_pUpdateScreen;
+    if (created) {
+        g_pUpdateScreen = new DLG_CAR_INFO();
+        UI_SetHome(g_pUpdateScreen);
+    }
+    g_pUpdateScreen->Open(nullptr);
+    g_pUpdateScreen->Activate(nullptr);
+}
+
+DLG_CAR_INFO::DLG_CAR_INFO() : DLG_BASE(DLG_CAR_INFO_ID) {}
+
+DLG_CAR_INFO::~DLG_CAR_INFO() {
+    if (g_pUpdateScreen == this) g_pUpdateScreen = nullptr;
+    AppContext* context = GetAppContext();
+    if (context->m_pCarInfo == this) context->m_pCarInfo = nullptr;
+}
+
+int DLG_CAR_INFO::OnCreate() {
+    DLG_BASE::OnCreate();
+    g_rebuildFormatToggle = true;
+    g_copyFinished = false;
+    g_updateKeepAwake.periodSeconds = 60;
+    g_updateKeepAwake.stop = false;
+    if (!g_updateKeepAwake.IsRunning() && !g_updateKeepAwake.Start()) return 0;
+
+    AppContext& context = *GetAppContext();
+    context.m_pCarInfo = this;
+    m_modelFolder = context.m_fileName;
+    m_modelCode = context.m_modelCode;
+    m_modelName = context.m_modelName;
+    m_submodelName = context.m_submodelName;
+    m_picture = FindSubmodelValue(context.m_modelCode, context.m_submodelCode);
+    // The card to write: the volume of the card path the user confirmed, else the
+    // selected drive.
+    m_targetRoot = context.m_selectedDrive;
+    if (context.m_naviPath[0] != '\0')
+        if (std::optional<platform::Volume> volume = platform::VolumeOfPath(context.m_naviPath)) m_targetRoot = volume->root;
+    m_driveCount = context.m_drives.Count();
+
+    LoadImages();
+    CreateButtons();
+    LoadVersionInfo();
+    return 1;
+}
+
+void DLG_CAR_INFO::LoadImages() {
+    m_busy.SetSource(kBusyImage, kBusyCell, kBusyCell, 0);
+    m_busy.Load();
+    m_checkImage.SetSource(kCheckImage, kCheckCell, kCheckCell, 0);
+    m_checkImage.Load();
+}
+
+void DLG_CAR_INFO::CreateButtons() {
+    m_actionCc.Setup(this, 1);
+    m_toggleCc.Setup(this, 2);
+    m_titleCc.Setup(this, 3);
+    m_toggleCc.SetExclusiveFocus(false);
+    m_titleCc.SetExclusiveFocus(false);
+    AddCaptionButton(m_actionCc, m_actionImages[0], kStartButton, 600, 365,
+                     CardPresent() ? kStartWithCard : kStartWithoutCard);
+    AddCaptionButton(m_actionCc, m_actionImages[1], kBackButton, 600, 411, kBackLabel);
+    AddCaptionButton(m_actionCc, m_actionImages[2], kFolderButton, 600, 457, kFolderLabel);
+    AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
+    BuildFormatToggle();
+}
+
+// 1003 (format selected) and 1002 (not selected) share one place: exactly one shows.
+void DLG_CAR_INFO::BuildFormatToggle() {
+    const bool card = CardPresent();
+    const bool enabled = m_toggleCc.ItemCount() == 0 || m_toggleCc.TestItemFlags(kFormatOffButton, UI_ENABLED) ||
+                         m_toggleCc.TestItemFlags(kFormatOnButton, UI_ENABLED);
+    m_toggleCc.DeleteAll();
+    struct Toggle {
+        int id;
+        const char* label;
+        int cell, disabledCell;
+        bool shown;
+    } const toggles[] = {
+        {kFormatOnButton, kFormatLabel, 1, 3, card},
+        {kFormatOffButton, card ? kFormatLabel : kNoFormatLabel, 0, 2, !card},
+    };
+    for (const Toggle& t : toggles) {
+        const unsigned flags = (t.shown ? UI_VISIBLE : 0u) | (enabled ? UI_ENABLED : 0u);
+        const int index = m_toggleCc.AddItemAt(t.id, 0, flags, kToggleRect.left, kToggleRect.top,
+                                               kToggleRect.right - kToggleRect.left, kToggleRect.bottom - kToggleRect.top,
+                                               0, 13);
+        m_toggleCc.SetItemIcon(index, &m_checkImage, 0, 0, t.cell, t.cell, t.cell, t.disabledCell, 0);
+        static const std::uint32_t kToggleText[4] = {kWhite, kWhite, kWhite, 0xFF9A9A9A};
+        m_toggleCc.SetItemText(index, t.label, kToggleText, XDC_TEXT_VCENTER, kCheckCell + 4, 0);
+    }
+}
+
+void DLG_CAR_INFO::ReleaseImages() {
+    m_busy.Unload();
+    m_checkImage.Unload();
+    for (XBMP& image : m_titleImages) image.Unload();
+    for (XBMP& image : m_actionImages) image.Unload();
+}
+
+void DLG_CAR_INFO::OnDestroy() {
+    m_actionCc.DeleteAll();
+    m_toggleCc.DeleteAll();
+    m_titleCc.DeleteAll();
+    UI_StopDownload();
+    StopAllWorkers();
+    ReleaseImages();
+    g_updateKeepAwake.StopAndWait();
+}
+
+bool DLG_CAR_INFO::CardPresent() const { return GetAppContext()->m_selectedDrive[0] != '\0'; }
+
+bool DLG_CAR_INFO::FormatSelected() const {
+    return CardPresent() && m_toggleCc.TestItemFlags(kFormatOnButton, UI_VISIBLE);
+}
+
+std::string DLG_CAR_INFO::ModelFolderPath() const {
+    return std::string(GetAppContext()->m_downloadPath) + "/" + m_modelFolder;
+}
+
+std::string DLG_CAR_INFO::StartButtonLabel() const {
+    const UIBTN* button = m_actionCc.FindById(kStartButton);
+    return button ? button->m_pszText : std::string();
+}
+
+void DLG_CAR_INFO::SetUpdateState(int state) {
+    m_currentState = state;
+    if (const char* line = UpdateStateLogLine(state)) LogBoth(line);
+}
+
+bool DLG_CAR_INFO::CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes) {
+    const std::optional<std::uint64_t> free = FreeBytesAt(path);
+    if (!free) {
+        TraceLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", errno);
+        DebugLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d[%d]", errno, __LINE__);
+        return false;
+    }
+    return *free >= bytes;
+}
+
+int DLG_CAR_INFO::LoadVersionInfo() { return 0; }
+
+int DLG_CAR_INFO::GetModelInfo() { return -1; }
+
+bool DLG_CAR_INFO::StartDownload(const std::string&) { return false; }
+
+void DLG_CAR_INFO::TakeListTotals() {}
+
+void DLG_CAR_INFO::ResetCounters() { m_progress.ResetCounters(); }
+
+void DLG_CAR_INFO::ShowActions(bool on) {
+    m_actionCc.SetVisible(on);
+    m_actionCc.EnableAll(on);
+}
+
+void DLG_CAR_INFO::DisableSideButtons() {
+    m_titleCc.ChangeItemFlags(kHomeButton, UI_VISIBLE, false);
+    m_actionCc.ChangeItemFlags(kFolderButton, UI_ENABLED, false);
+    m_actionCc.ChangeItemFlags(kBackButton, UI_ENABLED, false);
+    m_toggleCc.EnableAll(false);
+}
+
+void DLG_CAR_INFO::SetStartButtonPause(bool enable) {
+    m_actionCc.SetItemTextIfChanged(kStartButton, kPauseLabel);
+    m_actionCc.EnableAll(enable);
+}
+
+void DLG_CAR_INFO::SetStartButtonResume(bool enable) {
+    m_actionCc.SetItemTextIfChanged(kStartButton, kResumeLabel);
+    m_actionCc.EnableAll(enable);
+    DisableSideButtons();
+}
+
+void DLG_CAR_INFO::SetStartButtonRetry(bool enable) {
+    m_actionCc.SetItemTextIfChanged(kStartButton, kRetryLabel);
+    m_actionCc.EnableAll(enable);
+}
+
+int DLG_CAR_INFO::ShowMessage(const char* text, const char* caption, unsigned type) {
+    m_messageShowing = true;
+    const int answer = SkinMessageBox(text, caption, type);
+    m_messageShowing = false;
+    return answer;
+}
+
+bool DLG_CAR_INFO::CardIsUpToDate() const {
+    const AppContext& c = *GetAppContext();
+    const std::string cardSoftware = c.m_sdVersion[0] != '\0' ? c.m_sdVersion : c.m_oldFirmwareVersion;
+    // Versions nobody knows (no answer from the server yet) never make a card up to date.
+    if (c.m_newFirmwareVersion[0] == '\0' || c.m_newMapVersion[0] == '\0') return false;
+    return cardSoftware == c.m_newFirmwareVersion && std::string(c.m_sdMapDataVersion) == c.m_newMapVersion;
+}
+
+void DLG_CAR_INFO::EndProgramUpToDate() {
+    g_stopKeepAwake = true;
+    UI_CloseAll(0);
+    g_isQuitting = true;
+    if (CMainWindow* window = GetFrameWindow()) window->DestroyWindow();
+}
+
+int DLG_CAR_INFO::OnStartButton() {
+    switch (m_currentState) {
+        case CURRENT_STATE_READY:
+            if (FormatSelected() && ShowMessage(kFormatWarning, "SD 카드 포맷", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+                m_actionCc.ChangeItemFlags(kFolderButton, UI_ENABLED, true);
+                m_actionCc.ChangeItemFlags(kBackButton, UI_ENABLED, true);
+                m_toggleCc.EnableAll(true);
+                return 0;
+            }
+            return onGetModelInfoStart();
+        case CURRENT_STATE_DOWNLOAD_START:
+        case CURRENT_STATE_DOWNLOAD_RESUME: OnDownloadEvent(kEventPause, 0, 0, {}); return 1;
+        case CURRENT_STATE_DOWNLOAD_PAUSE: OnDownloadEvent(kEventResume, 0, 0, {}); return onDownloadStart();
+        case CURRENT_STATE_DOWNLOAD_END: onDownloadEnd(); return 1;
+        case CURRENT_STATE_GET_MODEL_INFO_END: return onGetModelInfoEnd();
+        default: return 1;
+    }
+}
+
+int DLG_CAR_INFO::onGetModelInfoStart() {
+    LogBoth("onGetModelInfoStart()");
+    SetUpdateState(CURRENT_STATE_GET_MODEL_INFO);
+    ShowWaitOverlay();
+    SetWaitTexts(kWaitListTitle, kWaitListDetail, 0);
+    const int result = GetModelInfo();
+    CloseWaitOverlay();
+    RedrawNow();
+    if (result == -1) {
+        SetUpdateState(CURRENT_STATE_READY);
+        return 0;
+    }
+    return onGetModelInfoEnd();
+}
+
+int DLG_CAR_INFO::onGetModelInfoEnd() {
+    LogBoth("onGetModelInfoEnd()");
+    SetUpdateState(CURRENT_STATE_GET_MODEL_INFO_END);
+    return onDownloadStart();
+}
+
+int DLG_CAR_INFO::onDownloadStart() {
+    LogBoth("onDownloadStart()");
+    TakeListTotals();
+    if (m_progress.downloadCount < 1) {
+        onDownloadEnd();
+        return 1;
+    }
+    // The space still needed: what is not yet on disk. Whole files and the parts
+    // already there need none.
+    const DownloadProgress& p = m_progress;
+    const std::uint64_t present = std::max(p.BytesDone(), p.completeBytes + p.partialBytes);
+    const std::uint64_t needed = p.totalBytes > present ? p.totalBytes - present : 0;
+    const bool resuming = m_lastWorkerEvent == kEventResume;
+    if (!CheckFreeDiskSpace(GetAppContext()->m_downloadPath, needed)) {
+        ShowMessage(kNoSpaceMessage, nullptr, MB_OK);
+        if (resuming) {
+            SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
+            SetStartButtonResume(true);
+            return 1;
+        }
+        SetUpdateState(CURRENT_STATE_READY);
+        return 0;
+    }
+    ResetCounters();
+    SetUpdateState(m_currentState == CURRENT_STATE_DOWNLOAD_PAUSE ? CURRENT_STATE_DOWNLOAD_RESUME
+                                                                  : CURRENT_STATE_DOWNLOAD_START);
+    SetStartButtonPause(true);
+    if (m_lastWorkerEvent != 0 && !resuming) {
+        SetUpdateState(CURRENT_STATE_READY);
+        return 0;
+    }
+    const std::string folder = ModelFolderPath();
+    platform::CreateFolders(folder);
+    DownloadEventRelay::Install(platform::WindowHost::Current(), DeliverToScreen);
+    if (!StartDownload(folder)) {
+        // A worker still ending: the user can press again.
+        SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
+        SetStartButtonResume(true);
+    }
+    return 1;
+}
+
+void DLG_CAR_INFO::onDownloadEnd() {
+    LogBoth("onDownloadEnd()");
+    SetUpdateState(CURRENT_STATE_DOWNLOAD_END);
+    ShowActions(false);
+    m_progress.curFileBytes = m_progress.curFileSize = 0;
+    ClearProgressMemory();
+    if (CardPresent()) {
+        if (FormatSelected())
+            onFormatStart();
+        else
+            onSDCardDropStart();
+        return;
+    }
+    GetAppContext()->m_updateEndTime = GetTimeString(false);
+    OpenFinalScreen();
+}
+
+void DLG_CAR_INFO::OpenFinalScreen() {
+    const int failed = m_progress.FailedCount();
+    Close();
+    Destroy();  // deletes this object
+    if (const auto& show = GetUpdateScreenLinks().showFinalScreen) show(failed);
+    RedrawNow();
+}
+
+// The card phases: formatting, deleting the old data and copying come with the card
+// workers. Until then an update with a card ends after the download, on the final
+// screen's failure outcome.
+void DLG_CAR_INFO::onFormatStart() {
+    if (!CardPresent()) {
+        onCopyFinish();
+        return;
+    }
+    LogBoth("onFormatStart()");
+    onCopyFinish();
+}
+
+void DLG_CAR_INFO::onFormatEnd() { LogBoth("onFormatEnd()"); }
+
+void DLG_CAR_INFO::onSDCardDropStart() {
+    if (!CardPresent()) {
+        onCopyFinish();
+        return;
+    }
+    LogBoth("onSDCardDropStart()");
+    onCopyFinish();
+}
+
+void DLG_CAR_INFO::onSDCardDropEnd() { LogBoth("onSDCardDropEnd()"); }
+
+void DLG_CAR_INFO::onCopyStart() { LogBoth("onCopyStart()"); }
+
+void DLG_CAR_INFO::onCopyEnd() { LogBoth("onCopyEnd()"); }
+
+void DLG_CAR_INFO::onCopyFinish() {
+    LogBoth("onCopyFinish()");
+    OpenFinalScreen();
+}
+
+void DLG_CAR_INFO::AsyncChangeCurrentUpdateState(int state) {
+    TraceLog("AsyncChangeCurrentUpdateState() ... %d", state);
+    DebugLog("DoChangeCurrentUpdateState() ... %d[%d]", state, __LINE__);
+    m_pendingState = state;
+}
+
+void DLG_CAR_INFO::DoChangeCurrentUpdateState() {
+    LogBoth("DoChangeCurrentUpdateState()");
+    const int pending = m_pendingState.exchange(-1);
+    switch (pending) {
+        case CURRENT_STATE_DOWNLOAD_END: onDownloadEnd(); break;
+        case CURRENT_STATE_FORMAT_END: onFormatEnd(); break;
+        case CURRENT_STATE_COPY_END: onCopyEnd(); break;
+        case CURRENT_STATE_COPY_FINISH:
+            g_copyFinished = true;
+            onCopyFinish();
+            break;
+        case CURRENT_STATE_SDCARD_DROP_END: onSDCardDropEnd(); break;
+        default: break;
+    }
+}
+
+void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text) {
+    m_lastWorkerEvent = code;
+    const std::uint64_t value = static_cast<std::uint64_t>(b) << 32 | a;
+    switch (code) {
+        case kEventAllHandled: OnAllHandled(); break;
+        case kEventFileStart: m_progress.OnFileStart(value); break;
+        case kEventBytes: m_progress.OnBytes(a, static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow())); break;
+        case kEventFileProgress: m_progress.OnFileProgress(text.c_str(), value); break;
+        case kEventRequestFailed: OnWorkerLeft(static_cast<std::int32_t>(a)); break;
+        case kEventPause:
+            SetStartButtonResume(false);
+            RequestDownloadPause();
+            SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
+            m_progress.MarkPause();
+            break;
+        case kEventResume:
+            SetStartButtonPause(true);
+            m_progress.savedCurFileBytes = 0;
+            break;
+        case kEventResumeOffset: m_progress.OnResumeOffset(value); break;
+        case kEventFileDone: {
+            const std::string line = m_progress.OnFileDone(a, b, text.c_str());
+            if (!line.empty()) LogBoth(line.c_str());
+            break;
+        }
+        default: break;
+    }
+}
+
+// The worker left before the end of the list: paused (0, -31003), a network failure or
+// full disk the downloader already reported (31004), a page not found (-404) or another
+// failure. Every way out leaves the screen paused with "이어받기", so a press resumes.
+void DLG_CAR_INFO::OnWorkerLeft(int result) {
+    LogBoth("일시 정지 상태. 다운로드 종료.");
+    if (result == kDownloadNotFound) {
+        m_messageShowing = true;
+        SystemMessageBox(kNotFoundMessage, kAppCaption, MB_ICONERROR);
+        m_messageShowing = false;
+    } else if (result == kDownloadPausedResult || result == kDownloadNetworkError) {
+        LogBoth("일시 정지 버튼을 누름!");
+    } else if (result != 0) {
+        m_messageShowing = true;
+        SystemMessageBox(kDownloadFailedMessage, kAppCaption, MB_ICONERROR);
+        m_messageShowing = false;
+    }
+    if (g_pUpdateScreen != this) return;
+    if (m_currentState != CURRENT_STATE_DOWNLOAD_PAUSE) {
+        m_progress.MarkPause();
+        SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
+    }
+    SetStartButtonResume(true);
+}
+
+void DLG_CAR_INFO::OnAllHandled() {
+    if (m_progress.FailedCount() > 0 && ShowMessage(kRetryQuestion, "다운로드 실패", MB_YESNO) == IDYES) {
+        for (const std::string& path : m_progress.failedFiles)
+            if (platform::PathExists(path)) platform::RemoveFile(path);
+        m_progress.failedFiles.clear();
+        m_lastWorkerEvent = 0;
+        SetUpdateState(CURRENT_STATE_READY);
+        onGetModelInfoStart();
+        return;
+    }
+    onDownloadEnd();
+}
+
+void DLG_CAR_INFO::GoBack() {
+    Close();
+    Destroy();  // deletes this object
+    if (const auto& show = GetUpdateScreenLinks().showVehicleSelection) show();
+    RedrawNow();
+}
+
+void DLG_CAR_INFO::GoHome() {
+    Close();
+    Destroy();  // deletes this object
+    ShowFirstScreen();
+    RedrawNow();
+}
+
+void DLG_CAR_INFO::ChooseDownloadFolder() {
+    AppContext& context = *GetAppContext();
+    std::string chosen;
+    if (!AskDownloadFolder(context.m_downloadPath, chosen)) return;
+    if (!chosen.empty() && chosen != context.m_downloadPath) {
+        if (platform::DriveTypeOf(chosen) != platform::DriveType::Fixed) {
+            ShowMessage(kFixedDiskOnlyMessage, kAppCaption, MB_ICONERROR);
+            return;
+        }
+        StoreDownloadFolder(chosen);
+    }
+    LoadVersionInfo();
+}
+
+int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
+    if (code != UI_NOTIFY_CLICKED) return 0;
+    switch (id) {
+        case kStartButton: {
+            if (m_currentState == CURRENT_STATE_READY && CardPresent() && CardIsUpToDate()) {
+                ShowMessage(kUpToDateMessage, "SD 업데이트", MB_OK);
+                EndProgramUpToDate();
+                return 1;
+            }
+            const int started = OnStartButton();
+            // The press may have ended on the final screen.
+            if (started != 0 && g_pUpdateScreen == this) DisableSideButtons();
+            return 1;
+        }
+        case kFormatOffButton:
+            if (!CardPresent()) return 1;
+            m_toggleCc.ChangeItemFlags(kFormatOnButton, UI_VISIBLE, true);
+            m_toggleCc.ChangeItemFlags(kFormatOffButton, UI_VISIBLE, false);
+            RedrawNow();
+            return 1;
+        case kFormatOnButton:
+            m_toggleCc.ChangeItemFlags(kFormatOnButton, UI_VISIBLE, false);
+            m_toggleCc.ChangeItemFlags(kFormatOffButton, UI_VISIBLE, true);
+            RedrawNow();
+            return 1;
+        case kFolderButton: ChooseDownloadFolder(); RedrawNow(); return 1;
+        case kBackButton: GoBack(); return 1;
+        case kHomeButton: GoHome(); return 1;
+        case kMinimizeButton:
+            if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
+            return 1;
+        case kCloseButton:
+            if (!ConfirmExitWithReport(ExitRequest{0, kUserCancelReport, GetAppContext()->m_accessToken})) RedrawNow();
+            return 1;
+        default: return 0;
+    }
+}
+
+void DLG_CAR_INFO::OnTick() {
+    const int drives = ScanRemovableDrives();
+    if (drives != m_driveCount) {
+        m_driveCount = drives;
+        g_rebuildFormatToggle = true;
+    }
+    if (m_pendingState != -1) {
+        DoChangeCurrentUpdateState();
+        if (g_pUpdateScreen != this) return;
+    }
+    switch (m_currentState) {
+        case CURRENT_STATE_FORMAT_START:
+        case CURRENT_STATE_FORMAT_END:
+        case CURRENT_STATE_SDCARD_DROP_START:
+        case CURRENT_STATE_SDCARD_DROP_END: return;
+        default: RedrawNow();
+    }
+}
+
+int DLG_CAR_INFO::OnMouseDown(int x, int y, unsigned) {
+    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) {
+        if (container->MouseDown(x, y)) {
+            container->RepaintDirty();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DLG_CAR_INFO::OnMouseUp(int x, int y, unsigned) {
+    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) {
+        const bool took = container->MouseUp(x, y) != 0;
+        // A click may have closed the program, or this screen.
+        if (g_isQuitting || g_pUpdateScreen != this) return 1;
+        if (took) return 1;
+        container->RepaintDirty();
+    }
+    RedrawNow();
+    return 0;
+}
+
+void DLG_CAR_INFO::DrawPicture(XDC* dc) {
+    if (m_picture) {
+        m_picture->Draw(dc, 64, 186, 0, 0, 0);
+        return;
+    }
+    const int slot = SkinPictureSlot(m_modelCode);
+    if (slot >= 0) GetAppContext()->m_images[slot].Draw(dc, 64, 186, 0, 0, 0);
+}
+
+void DLG_CAR_INFO::DrawPanel(XDC* dc) {
+    const AppContext& c = *GetAppContext();
+    Text(dc, 15, kWhite, XRECT{382, 195, 482, 215}, "차종:");
+    Text(dc, 15, kGrey, XRECT{420, 195, 882, 215}, m_modelName.c_str());
+    Text(dc, 15, kWhite, XRECT{382, 215, 482, 245}, "모델명:");
+    Text(dc, 15, kGrey, XRECT{432, 215, 882, 245}, m_submodelName.c_str());
+    Text(dc, 15, kWhite, XRECT{382, 260, 482, 285}, "지도버전:");
+    Text(dc, 15, kGrey, XRECT{443, 260, 882, 285}, c.m_newMapVersion);
+    // The label box is wider than 100 pixels, which cut its last characters in this font.
+    Text(dc, 15, kWhite, XRECT{382, 285, 582, 310}, "소프트웨어 버전:");
+    // The software version, then the application version after it in the same line.
+    dc->SetFontSize(15);
+    const int width = dc->MeasureText(c.m_newFirmwareVersion).cx;
+    Text(dc, 15, kGrey, XRECT{382, 310, 782, 335}, c.m_newFirmwareVersion);
+    Text(dc, 15, kWhite, XRECT{382 + width + 6, 310, 782, 335}, c.m_newAppVersion);
+}
+
+void DLG_CAR_INFO::DrawProgress(XDC* dc) {
+    UpdateProgressView view;
+    view.state = m_currentState;
+    view.cardPresent = CardPresent();
+    view.lastWorkerEvent = m_lastWorkerEvent;
+    view.download = &m_progress;
+    DrawUpdateProgress(dc, view);
+}
+
+void DLG_CAR_INFO::DrawBusy(XDC* dc) {
+    if (m_messageShowing) return;
+    switch (m_currentState) {
+        case CURRENT_STATE_READY:
+        case CURRENT_STATE_DOWNLOAD_END:
+        case CURRENT_STATE_COPY_END:
+        case CURRENT_STATE_COPY_FINISH: return;
+        default: break;
+    }
+    const int frames = m_busy.Width() / kBusyCell;
+    if (frames <= 0) return;
+    if (m_busyFrame >= frames) m_busyFrame = 0;
+    m_busy.Draw(dc, kBusyX, kBusyY, m_busyFrame, 0, 0);
+    if (m_currentState != CURRENT_STATE_DOWNLOAD_PAUSE && ++m_busyFrame >= frames) m_busyFrame = 0;
+}
+
+void DLG_CAR_INFO::Draw() {
+    XDC* dc = GetSurfaceXDC();
+    const AppContext& context = *GetAppContext();
+    XBMP* images = GetAppContext()->m_images;
+    images[8].Draw(dc, 0, 0, 0, 0, 0);
+    images[17].Draw(dc, 0, 514, 0, 0, 0);
+    images[10].Draw(dc, 0, 36, 0, 0, 0);
+    images[14].Draw(dc, 0, 128, 0, 0, 0);
+    m_titleCc.PaintAll(dc);
+    if (m_actionCc.m_visible) m_actionCc.PaintAll(dc);
+    if (g_rebuildFormatToggle.exchange(false)) BuildFormatToggle();
+    if (m_toggleCc.m_visible) m_toggleCc.PaintAll(dc);
+    DrawPicture(dc);
+    DrawPanel(dc);
+    dc->SetFontSize(13);
+    dc->SetTextColor(kWhite);
+    // The notice reaches to the right edge of the content; narrower, this font cut it short.
+    dc->DrawText(kNotice, -1, XRECT{100, 500, 850, 510}, 0, 0);
+    char version[32];
+    std::snprintf(version, sizeof version, "ver. %d", context.m_version);
+    Text(dc, 15, kWhite, XRECT{195, 8, 335, 28}, version);
+    Text(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context.m_mode);
+    DrawProgress(dc);
+    const std::string path = ShortenPath(ModelFolderPath(), 66);
+    Text(dc, 15, kWhite, XRECT{111, 417, 591, 467}, path.c_str());
+    DrawBusy(dc);
+}

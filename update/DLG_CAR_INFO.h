@@ -1,0 +1,163 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "frame/DLG_BASE.h"
+#include "uikit/UICC.h"
+#include "uikit/XBMP.h"
+#include "update/DownloadProgress.h"
+#include "update/UpdateState.h"
+
+class XDC;
+
+// The update screen: it owns the whole update of one vehicle. It fetches the file
+// lists, downloads what is missing into the download folder on a worker, then (with a
+// card) formats the card or deletes its old data and copies the new files, and hands
+// over to the final screen. Without a card it only downloads. Workers reach it on the
+// UI thread: download events in the order sent, the other workers through the pending
+// state that the tick takes.
+//
+//  state              start button does          the worker / tick moves on to
+//  READY              list fetch, then download  GET_MODEL_INFO(_END) -> DOWNLOAD_START
+//  DOWNLOAD_START/    pause (event 70)           DOWNLOAD_PAUSE; event 20 -> DOWNLOAD_END
+//   _RESUME
+//  DOWNLOAD_PAUSE     resume (event 80)          DOWNLOAD_RESUME
+//  DOWNLOAD_END       the card phase again       FORMAT_* or SDCARD_DROP_* -> COPY_* -> final
+class DLG_CAR_INFO : public DLG_BASE {
+public:
+    enum : int {
+        kStartButton = 1000,
+        kFormatOffButton = 1002,
+        kFormatOnButton = 1003,
+        kMinimizeButton = 1005,
+        kCloseButton = 1006,
+        kHomeButton = 1007,
+        kFolderButton = 1008,
+        kBackButton = 1009,
+    };
+
+    DLG_CAR_INFO();
+    ~DLG_CAR_INFO() override;
+
+    int OnCreate() override;
+    void OnDestroy() override;
+    void Draw() override;
+    int OnCommand(int id, int code, std::intptr_t param) override;
+    void OnTick() override;
+    int OnMouseDown(int x, int y, unsigned flags) override;
+    int OnMouseUp(int x, int y, unsigned flags) override;
+
+    virtual void SetUpdateState(int state);
+    int GetUpdateState() const { return m_currentState; }
+    // Free space available to the user at `path` is at least `bytes`.
+    virtual bool CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes);
+    virtual void ReleaseImages();
+    // The server's version and the download folder's (see update data); the result is
+    // not used by the screen.
+    virtual int LoadVersionInfo();
+    // Fetches both file lists: -1 on failure, 1 when some file needs downloading, 0 if none.
+    virtual int GetModelInfo();
+    // A download event, on the UI thread in the order the worker sent it.
+    virtual void OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text);
+    virtual void ResetCounters();
+    virtual void ShowActions(bool on);
+    virtual int OnStartButton();
+    // From a worker (any thread): the state the screen should take at its next tick.
+    virtual void AsyncChangeCurrentUpdateState(int state);
+    virtual void DoChangeCurrentUpdateState();
+
+    virtual int onGetModelInfoStart();
+    virtual int onGetModelInfoEnd();
+    virtual int onDownloadStart();
+    virtual void onDownloadEnd();
+    // The card phases: formatting or deleting the old data, then copying.
+    virtual void onSDCardDropStart();
+    virtual void onSDCardDropEnd();
+    virtual void onFormatStart();
+    virtual void onFormatEnd();
+    virtual void onCopyStart();
+    virtual void onCopyEnd();
+    virtual void onCopyFinish();
+
+    // The download worker left before the end of its list with the downloader's result
+    // (0: a pause between files).
+    void OnWorkerLeft(int result);
+
+    void SetStartButtonPause(bool enable);
+    void SetStartButtonResume(bool enable);
+    void SetStartButtonRetry(bool enable);
+
+    bool CardPresent() const;
+    bool FormatSelected() const;
+    // The download folder with the model folder.
+    std::string ModelFolderPath() const;
+    // The label of the start button now.
+    std::string StartButtonLabel() const;
+
+    int m_currentState = CURRENT_STATE_READY;
+    std::atomic<int> m_pendingState{-1};
+    int m_lastWorkerEvent = 0;
+    std::string m_targetRoot;
+    std::string m_modelFolder;
+    std::string m_modelCode, m_modelName, m_submodelName;
+    XBMP* m_picture = nullptr;  // the model table's picture of the vehicle
+    bool m_messageShowing = false;
+    DownloadProgress m_progress;
+    int m_busyFrame = 0;
+    int m_driveCount = 0;
+
+    UICC m_actionCc;
+    UICC m_toggleCc;
+    UICC m_titleCc;
+
+protected:
+    // Starts the download worker over the lists into `folder`; false when none started.
+    virtual bool StartDownload(const std::string& folder);
+    // The list's totals for the progress (entries, bytes, what is already there).
+    virtual void TakeListTotals();
+
+private:
+    void CreateButtons();
+    void BuildFormatToggle();
+    void LoadImages();
+    // Shows a message box from a failure handler; the busy animation rests meanwhile.
+    int ShowMessage(const char* text, const char* caption, unsigned type);
+    bool CardIsUpToDate() const;
+    void EndProgramUpToDate();
+    void ChooseDownloadFolder();
+    void OnAllHandled();
+    void GoBack();
+    void GoHome();
+    void OpenFinalScreen();
+    void DisableSideButtons();
+    void DrawPanel(XDC* dc);
+    void DrawPicture(XDC* dc);
+    void DrawProgress(XDC* dc);
+    void DrawBusy(XDC* dc);
+
+    XBMP m_busy;
+    XBMP m_titleImages[3];
+    XBMP m_actionImages[3];
+    XBMP m_checkImage;
+};
+
+// The update screen now open, or null (UI thread only).
+extern DLG_CAR_INFO* g_pUpdateScreen;
+
+// Creates the update screen at its first showing (it then becomes the home screen),
+// opens and activates it.
+void ShowUpdateScreen();
+
+inline constexpr const char* kUpToDateMessage = "SD 카드의 지도는 이미 최신 데이터로 업데이트 되었습니다.";
+inline constexpr const char* kFormatWarning = "SD 카드의 저장된 데이터가 모두 삭제됩니다.\n\n계속 진행하시겠습니까?";
+inline constexpr const char* kNoSpaceMessage = "다운로드 받을 로컬 디스크의 남은 용량이 부족합니다.";
+inline constexpr const char* kFixedDiskOnlyMessage =
+    "하드디스크에만 다운로드 위치를 지정할 수 있습니다.\n\n다운로드 위치를 다시 선택해 주시기 바랍니다.";
+inline constexpr const char* kRetryQuestion =
+    "다운로드에 실패한 파일이 존재합니다. \n해당 파일에 대하여 다시 다운로드를 진행하시겠습니까?";
+inline constexpr const char* kNotFoundMessage = "파일 다운로드에 실패하였습니다. (HTTP 404 ERROR)\n\n잠시후에 다시 시도해 주세요.";
+inline constexpr const char* kDownloadFailedMessage = "파일 다운로드에 실패하였습니다.\n\n잠시후에 다시 시도해 주세요.";
+inline constexpr const char* kWaitListTitle = "파일정보를 내려받는 중입니다.";
+inline constexpr const char* kWaitListDetail = "잠시만 기다려 주십시오.";
+inline constexpr const char* kUserCancelReport = "The user canceled the download.";

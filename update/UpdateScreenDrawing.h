@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+class XDC;
+struct DownloadProgress;
+
+// What the update screen's progress area shows: the state, the download counters and,
+// while copying, the copy counters.
+struct UpdateProgressView {
+    int state = 0;
+    bool cardPresent = false;
+    int lastWorkerEvent = 0;
+    const DownloadProgress* download = nullptr;
+    std::uint64_t copyTotalBytes = 0, copyCurBytes = 0, copyCurSize = 0;
+    int copiedCount = 0;
+};
+
+// The two bars with their texts: status, bytes and files of the whole list, and the
+// file in progress.
+void DrawUpdateProgress(XDC* dc, const UpdateProgressView& view);
+
+// Forgets the last file's bar, which otherwise stays until the next file reports.
+void ClearProgressMemory();
+
+// The total percent of the download (0 to 100 and beyond, as counted).
+int DownloadPercent(const DownloadProgress& progress);

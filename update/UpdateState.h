@@ -1,0 +1,47 @@
+#pragma once
+
+// The update screen's states (10 is not used).
+enum UpdateState : int {
+    CURRENT_STATE_READY = 0,
+    CURRENT_STATE_DOWNLOAD_START = 1,
+    CURRENT_STATE_DOWNLOAD_PAUSE = 2,
+    CURRENT_STATE_DOWNLOAD_RESUME = 3,
+    CURRENT_STATE_DOWNLOAD_END = 4,
+    CURRENT_STATE_FORMAT_START = 5,
+    CURRENT_STATE_FORMAT_END = 6,
+    CURRENT_STATE_COPY_START = 7,
+    CURRENT_STATE_COPY_END = 8,
+    CURRENT_STATE_COPY_FINISH = 9,
+    CURRENT_STATE_GET_MODEL_INFO = 11,
+    CURRENT_STATE_GET_MODEL_INFO_END = 12,
+    CURRENT_STATE_SDCARD_DROP_START = 13,
+    CURRENT_STATE_SDCARD_DROP_END = 14,
+};
+
+// The log line written when the screen enters the state; null for the states that
+// write none.
+const char* UpdateStateLogLine(int state);
+
+// The download events (code, value a, value b, text) of the download worker and the
+// downloader.
+enum DownloadEvent : int {
+    kEventWorkerStarted = 10,
+    kEventAllHandled = 20,
+    kEventFileStart = 30,
+    kEventBytes = 40,
+    kEventFileProgress = 41,
+    kEventRequestFailed = 50,
+    kEventQuitting = 60,
+    kEventPause = 70,
+    kEventResume = 80,
+    kEventResumeOffset = 81,
+    kEventFileDone = 90,
+};
+
+// Results of event 90.
+enum FileDoneResult : int {
+    kFileOk = 0,
+    kFileOkPaused = 31003,
+    kFileCrcDiffers = 31200,
+    kFileSizeDiffers = 31201,
+};
