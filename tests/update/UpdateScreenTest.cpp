@@ -271,34 +271,37 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
 
 TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
     const std::string bad = dir_ / "TB_STD/bad.bin";
-    test::WriteFile(bad, "wrong");
     for (const int answer : {IDYES, IDNO}) {
+        test::WriteFile(bad, "wrong");
         finalShown.clear();
+        // The first run fails the file's CRC; a second run (after yes) finds it good.
+        auto runs = std::make_shared<std::atomic<int>>(0);
         auto h = Open([&](ScriptedUpdateScreen& s) {
             s.totals.fileCount = 1;
             s.totals.downloadCount = 1;
             s.totals.totalBytes = 5;
-            s.worker = [bad] {
+            s.worker = [bad, runs] {
                 Send(30, 5);
                 Send(40, 5);
-                Send(90, 31200, bad.c_str());
+                Send(90, ++*runs == 1 ? 31200 : 0, bad.c_str());
                 Send(20);
             };
         });
         Answers answers(*h, {answer});
         h->Click(kStartX, kStartY);
-        ASSERT_TRUE(TickUntil(*h, [&] { return answers.shown == 1 && (answer == IDNO || Screen()->listFetches == 2); }));
+        ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
+        EXPECT_EQ(answers.shown, 1);
         if (answer == IDYES) {
+            // Deleted, the lists fetched again and the download run anew, without failures.
             EXPECT_FALSE(std::filesystem::exists(bad));
-            // The lists were fetched again and the download started anew.
-            ASSERT_TRUE(TickUntil(*h, [&] { return Screen()->workerStarts == 2; }));
-            g_hDownladThread.WaitFor(2000);
-            test::WriteFile(bad, "wrong");
+            EXPECT_EQ(*runs, 2);
+            EXPECT_EQ(finalShown, std::vector<int>{0});
         } else {
-            ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
+            EXPECT_TRUE(std::filesystem::exists(bad));
+            EXPECT_EQ(*runs, 1);
             EXPECT_EQ(finalShown, std::vector<int>{1});
         }
-        h->host.SetIdleHandler(nullptr);
+        g_hDownladThread.WaitFor(2000);
     }
 }
 
