@@ -67,7 +67,7 @@ TEST_F(ModelListWorkerTest, LoadsTheDemoModelsWithTheirPictures) {
     RunModelListWorker(task);
     EXPECT_EQ(task.result, 0);
     EXPECT_TRUE(task.waits.empty());
-    EXPECT_EQ(GetAppContext()->m_accessToken.size(), 40u);
+    EXPECT_TRUE(test::IsSessionToken(GetAppContext()->m_accessToken));
     EXPECT_EQ(CountRequests(kSessionOpen), 1);
     ASSERT_EQ(ModelCount(), 6);
     EXPECT_STREQ(Model(0).code, "TF");

@@ -36,7 +36,7 @@ protected:
         c->m_version = 24021401;
         SET(c->m_mode, "");
         c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN(c->m_uuid));
-        ASSERT_EQ(c->m_accessToken.size(), 40u);
+        ASSERT_TRUE(test::IsSessionToken(c->m_accessToken));
     }
 };
 
@@ -153,7 +153,7 @@ TEST_F(ServerApiTest, HttpsAndTheModeBody) {
     g_useSsl = 1;
     c->m_serverUrl = server_->https();
     c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN(c->m_uuid));
-    EXPECT_EQ(c->m_accessToken.size(), 40u);
+    EXPECT_TRUE(test::IsSessionToken(c->m_accessToken));
     EXPECT_FALSE(ParseModelList(NAVI_SVAPI_MODEL_LIST(c->m_accessToken)).empty());
     EXPECT_EQ(ParseModelList(NAVI_SVAPI_MODEL_LIST(c->m_accessToken))[0].submodels[0].imageUrl.rfind("https://", 0), 0u);
     g_useSsl = 0;

@@ -169,6 +169,14 @@ private:
     std::string startLine_, http_, https_;
 };
 
+// A session token of the server: "<40 hex id>.<expiry>.<64 hex HMAC>".
+inline bool IsSessionToken(const std::string& token) {
+    size_t a = token.find('.'), b = token.rfind('.');
+    auto hex = [](const std::string& s) { return s.find_first_not_of("0123456789abcdef") == std::string::npos; };
+    return a == 40 && b > a + 1 && token.size() == b + 65 && hex(token.substr(0, a)) && hex(token.substr(b + 1)) &&
+           token.find_first_not_of("0123456789", a + 1) == b;
+}
+
 // A test suite that shares one server among its tests.
 class SharedServerTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,24 @@ std::int64_t FileModifiedSeconds(const std::string& path) {
     return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
+DataStore::DataStore(std::string root) : root_(std::move(root)) {
+    std::error_code ec;
+    realRoot_ = fs::canonical(root_, ec).string();
+}
+
+std::string DataStore::Jailed(const std::string& path) const {
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    if (ec || realRoot_.empty() || !fs::is_regular_file(real, ec)) return {};
+    return RelativeToRoot(real.string()).empty() ? std::string() : real.string();
+}
+
+std::string DataStore::RelativeToRoot(const std::string& realPath) const {
+    fs::path relative = fs::path(realPath).lexically_relative(realRoot_);
+    if (relative.empty() || *relative.begin() == ".." || relative == ".") return {};
+    return relative.generic_string();
+}
+
 bool DataStore::LooksValid(std::string& error) const {
     if (!fs::is_directory(root_)) {
         error = "data folder not found: " + root_;
@@ -105,14 +124,26 @@ std::optional<std::vector<UpdateFile>> DataStore::Files(const std::string& id, c
     std::vector<UpdateFile> files;
     std::error_code ec;
     if (!fs::is_directory(base)) return files;
-    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
+    // Linked folders are entered when they lie inside the data folder, each once.
+    std::set<std::string> entered;
+    std::error_code baseError;
+    entered.insert(fs::canonical(base, baseError).string());
+    auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
+    for (auto it = fs::recursive_directory_iterator(base, options, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (!it->is_regular_file()) continue;
+        std::error_code ignored;
+        fs::path real = fs::canonical(it->path(), ignored);
+        bool inside = !ignored && !RelativeToRoot(real.string()).empty();
+        if (it->is_directory(ignored)) {
+            if (!inside || !entered.insert(real.string()).second) it.disable_recursion_pending();
+            continue;
+        }
+        if (!inside || !it->is_regular_file(ignored)) continue;
         UpdateFile file;
-        file.path = fs::relative(it->path(), base).generic_string();
-        file.size = it->file_size();
-        file.modified = FileModifiedSeconds(it->path().string());
-        file.crc = CachedCrc(it->path().string(), file.size, file.modified);
+        file.path = it->path().lexically_relative(base).generic_string();
+        file.size = fs::file_size(real, ignored);
+        file.modified = FileModifiedSeconds(real.string());
+        file.crc = CachedCrc(real.string(), file.size, file.modified);
         files.push_back(file);
     }
     std::sort(files.begin(), files.end(), [](const UpdateFile& a, const UpdateFile& b) { return a.path < b.path; });
@@ -121,25 +152,11 @@ std::optional<std::vector<UpdateFile>> DataStore::Files(const std::string& id, c
 
 std::string DataStore::FilePath(const std::string& id, const std::string& kind, const std::string& relative) const {
     if (!IsPlainId(id) || (kind != "map" && kind != "firmware") || !IsPlainRelativePath(relative)) return {};
-    std::string path = root_ + "/updates/" + id + "/" + kind + "/" + relative;
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) ? path : std::string();
+    return Jailed(root_ + "/updates/" + id + "/" + kind + "/" + relative);
 }
 
 std::string DataStore::StaticPath(const std::string& relative) const {
     if (!IsPlainRelativePath(relative)) return {};
-    std::string path = root_ + "/" + relative;
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) ? path : std::string();
+    return Jailed(root_ + "/" + relative);
 }
 
-bool DataStore::AppendReport(const Json::Value& line) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    std::string text = Json::writeString(builder, line);
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::ofstream out(root_ + "/reports.jsonl", std::ios::binary | std::ios::app);
-    out << text << '\n';
-    return static_cast<bool>(out.flush());
-}

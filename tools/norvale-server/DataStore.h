@@ -23,12 +23,15 @@ struct UpdateFile {
 //   updates/<id>/update.json       the latest-version answer of that update
 //   updates/<id>/map/..., firmware/...   the files
 //   images/, guide/, down/         served as they are
-//   reports.jsonl                  result reports, one JSON object a line (appended)
+//   reports.jsonl                  result reports (ReportLog)
 // Everything is read again on every request, so a test can change the folder while
 // the server runs. CRCs are cached by path, size and modification time.
+// The folder is a jail: a file is served or listed only when its real path (symbolic
+// links resolved) lies inside the folder, and a list names a file by its path under the
+// update's folder, never by where a link points.
 class DataStore {
 public:
-    explicit DataStore(std::string root) : root_(std::move(root)) {}
+    explicit DataStore(std::string root);
 
     const std::string& root() const { return root_; }
     bool LooksValid(std::string& error) const;
@@ -39,18 +42,21 @@ public:
     std::optional<Json::Value> Channel(const std::string& mode) const;
     std::optional<Json::Value> Update(const std::string& id) const;
     std::optional<std::vector<UpdateFile>> Files(const std::string& id, const std::string& kind);
-    // The file of an update for a download, or empty when the path is not a plain
-    // relative path to a regular file inside that update's folder.
+    // The real path of an update's file for a download, or empty when the path is not a
+    // plain relative path to a regular file of that update inside the data folder.
     std::string FilePath(const std::string& id, const std::string& kind, const std::string& relative) const;
-    // A file under one of the static folders ("images", "guide", "down").
+    // The real path of a file under one of the static folders ("images", "guide", "down").
     std::string StaticPath(const std::string& relative) const;
-
-    bool AppendReport(const Json::Value& line);
+    // A real path inside the data folder, relative to it ("updates/236/map/a.dat").
+    std::string RelativeToRoot(const std::string& realPath) const;
 
 private:
     std::uint32_t CachedCrc(const std::string& path, std::uint64_t size, std::int64_t modified);
+    // The real path of `path` when it is a regular file inside the data folder, else empty.
+    std::string Jailed(const std::string& path) const;
 
     std::string root_;
+    std::string realRoot_;
     std::mutex mutex_;
     std::map<std::string, std::pair<std::pair<std::uint64_t, std::int64_t>, std::uint32_t>> crcCache_;
 };

@@ -1,170 +1,133 @@
 #include "HttpConnection.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <memory>
+
+#include "ConnectionSocket.h"
+#include "RequestReader.h"
 
 std::atomic<bool> g_serverStopping{false};
 
 namespace {
 
-constexpr int kReadTimeoutMs = 10000;
-constexpr int kWriteTimeoutMs = 10000;
-constexpr int kKeepAliveMs = 5000;
-constexpr size_t kMaxGetBody = 1 << 20;
+constexpr int kMaxRequestsPerConnection = 1000;
 
 thread_local std::string t_rawRequest;
 
-struct SslDeleter {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-
-// One accepted connection: a socket, optionally wrapped in TLS, with a small read buffer.
-class ConnectionStream : public httplib::Stream {
-public:
-    ConnectionStream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
-
-    bool is_readable() const override { return HasBuffered() || WaitReadable(kReadTimeoutMs); }
-    bool is_writable() const override {
-        pollfd p{fd_, POLLOUT, 0};
-        return poll(&p, 1, kWriteTimeoutMs) > 0 && !(p.revents & (POLLERR | POLLHUP));
+const char* StatusText(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 408: return "Request Timeout";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 417: return "Expectation Failed";
+        case 431: return "Request Header Fields Too Large";
+        case 503: return "Service Unavailable";
+        default: return "Error";
     }
+}
 
+// An answer the connection layer gives on its own, after which the connection ends.
+void SendRefusal(ConnectionSocket& socket, int status, const std::string& reason, int stallMs) {
+    std::string body = "{\"error\":\"" + reason + "\"}\n";
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
+                         "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n";
+    if (status == 503) answer += "Retry-After: 5\r\n";
+    answer += "\r\n" + body;
+    socket.SendAll(answer.data(), answer.size(), stallMs);
+}
+
+// The stream httplib works on: it reads the one request already taken from the
+// connection, and writes through to the connection.
+class RequestStream : public httplib::Stream {
+public:
+    RequestStream(ConnectionSocket& socket, std::string request, const ServerLimits& limits)
+        : socket_(socket), request_(std::move(request)), limits_(limits) {}
+
+    bool is_readable() const override { return pos_ < request_.size(); }
+    bool is_writable() const override { return !g_serverStopping; }
     ssize_t read(char* ptr, size_t size) override {
-        if (pos_ == len_) {
-            if (!is_readable()) return -1;
-            ssize_t n = ReadSome(buffer_, sizeof buffer_);
-            if (n <= 0) return n;
-            pos_ = 0;
-            len_ = static_cast<size_t>(n);
-        }
-        size_t n = std::min(size, len_ - pos_);
-        std::memcpy(ptr, buffer_ + pos_, n);
-        t_rawRequest.append(ptr, n);
+        size_t n = std::min(size, request_.size() - pos_);
+        std::memcpy(ptr, request_.data() + pos_, n);
         pos_ += n;
         return static_cast<ssize_t>(n);
     }
-
     ssize_t write(const char* ptr, size_t size) override {
-        size_t done = 0;
-        while (done < size) {
-            if (!is_writable()) return -1;
-            ssize_t n;
-            if (ssl_) {
-                int w = SSL_write(ssl_, ptr + done, static_cast<int>(std::min<size_t>(size - done, 1 << 20)));
-                n = w > 0 ? w : -1;
-            } else {
-                n = send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            }
-            if (n <= 0) return -1;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(size);
+        return socket_.SendAll(ptr, size, limits_.writeTimeoutMs) ? static_cast<ssize_t>(size) : -1;
     }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
-    socket_t socket() const override { return fd_; }
-
-    // Waits up to `ms` for the next request to begin.
-    bool WaitForNextRequest(int ms, const httplib::Server& server) const {
-        for (int waited = 0; waited < ms && server.is_running() && !g_serverStopping; waited += 100) {
-            if (HasBuffered() || WaitReadable(100)) return true;
-        }
-        return false;
-    }
-
-    bool ReadExactly(std::string& out, size_t n) {
-        out.resize(n);
-        size_t got = 0;
-        while (got < n) {
-            ssize_t r = read(out.data() + got, n - got);
-            if (r <= 0) return false;
-            got += static_cast<size_t>(r);
-        }
-        return true;
-    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { socket_.Address(true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { socket_.Address(false, ip, port); }
+    socket_t socket() const override { return socket_.fd(); }
 
 private:
-    bool HasBuffered() const { return pos_ < len_ || (ssl_ && SSL_pending(ssl_) > 0); }
-    bool WaitReadable(int ms) const {
-        pollfd p{fd_, POLLIN, 0};
-        return poll(&p, 1, ms) > 0;
-    }
-    ssize_t ReadSome(char* out, size_t size) {
-        if (ssl_) {
-            int r = SSL_read(ssl_, out, static_cast<int>(size));
-            return r > 0 ? r : (SSL_get_error(ssl_, r) == SSL_ERROR_ZERO_RETURN ? 0 : -1);
-        }
-        ssize_t r;
-        do {
-            r = recv(fd_, out, size, 0);
-        } while (r < 0 && errno == EINTR);
-        return r;
-    }
-    void Address(bool remote, std::string& ip, int& port) const {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        int rc = remote ? getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len)
-                        : getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        if (rc != 0) return;
-        char host[NI_MAXHOST];
-        char serv[NI_MAXSERV];
-        if (getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
-                        NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-            ip = host;
-            port = std::atoi(serv);
-        }
-    }
-
-    int fd_;
-    SSL* ssl_;
-    char buffer_[16384];
+    ConnectionSocket& socket_;
+    std::string request_;
     size_t pos_ = 0;
-    size_t len_ = 0;
+    const ServerLimits& limits_;
 };
+
+bool TakesBodyThroughHttplib(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
 }  // namespace
 
-HttpConnectionServer::HttpConnectionServer(SSL_CTX* tls) : tls_(tls) {}
+HttpConnectionServer::HttpConnectionServer(SSL_CTX* tls, const ServerLimits& limits, ConnectionSlots& slots)
+    : tls_(tls), limits_(limits), slots_(slots) {
+    int threads = limits.maxConnections + 64;
+    new_task_queue = [threads] { return new ConnectionQueue(threads); };
+}
 
 const std::string& HttpConnectionServer::CurrentRawRequest() { return t_rawRequest; }
 
+std::string HttpConnectionServer::RangeHeader(const httplib::Request& req) { return req.get_header_value("X-Norvale-Range"); }
+
 bool HttpConnectionServer::process_and_close_socket(socket_t sock) {
-    std::unique_ptr<SSL, SslDeleter> ssl;
-    bool ok = true;
-    if (tls_) {
-        ssl.reset(SSL_new(tls_));
-        ok = ssl && SSL_set_fd(ssl.get(), sock) == 1 && SSL_accept(ssl.get()) == 1;
+    ConnectionSocket socket(sock, tls_);
+    std::string client = socket.PeerAddress();
+    if (ConnectionQueue::t_refuseHere || !slots_.Acquire(client)) {
+        // Said in the clear even on the TLS port: no handshake is spent on it.
+        ConnectionSocket plain(dup(sock), nullptr);
+        SendRefusal(plain, 503, "too many connections", 100);
+        return false;
     }
-    if (ok) {
-        ConnectionStream stream(sock, ssl.get());
-        for (int count = 0; count < 100; ++count) {
-            if (!stream.WaitForNextRequest(count == 0 ? kReadTimeoutMs : kKeepAliveMs, *this)) break;
-            t_rawRequest.clear();
-            bool closed = false;
-            bool bodyOk = true;
-            bool handled = process_request(stream, count == 99, closed, [&](httplib::Request& req) {
-                // GET and HEAD may carry a body; httplib leaves it on the wire.
-                if ((req.method == "GET" || req.method == "HEAD") && req.has_header("Content-Length")) {
-                    size_t n = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-                    bodyOk = n <= kMaxGetBody && stream.ReadExactly(req.body, n);
-                    if (!bodyOk) req.set_header("X-Norvale-Bad-Body", "1");
-                }
-                req.ranges.clear();
-            });
-            if (!handled || closed || !bodyOk) break;
+    struct Release {
+        ConnectionSlots& slots;
+        const std::string& client;
+        ~Release() { slots.Release(client); }
+    } release{slots_, client};
+
+    auto now = ConnectionSocket::Clock::now;
+    if (!socket.Handshake(now() + std::chrono::milliseconds(limits_.readTimeoutMs))) return false;
+    RequestReader reader(socket, limits_);
+    for (int count = 0; count < kMaxRequestsPerConnection; ++count) {
+        if (!socket.WaitForData(count == 0 ? limits_.readTimeoutMs : limits_.keepAliveMs)) break;
+        IncomingRequest incoming;
+        ReadOutcome outcome = reader.Read(incoming);
+        t_rawRequest = incoming.raw;
+        if (outcome.kind == ReadOutcome::Refused) {
+            SendRefusal(socket, outcome.status, outcome.reason, limits_.writeTimeoutMs);
+            socket.CloseGracefully();
+            return true;
         }
-        if (ssl) SSL_shutdown(ssl.get());
+        if (outcome.kind != ReadOutcome::Request) {
+            // The client went quiet or away in the middle of a request.
+            if (!incoming.raw.empty() && !g_serverStopping) SendRefusal(socket, 408, "request incomplete", 1000);
+            break;
+        }
+        std::string request = NormalHead(incoming);
+        std::string getBody;
+        if (TakesBodyThroughHttplib(incoming.method))
+            request += incoming.body;
+        else
+            getBody = std::move(incoming.body);
+        RequestStream stream(socket, std::move(request), limits_);
+        bool closed = false;
+        bool handled = process_request(stream, count + 1 == kMaxRequestsPerConnection, closed, [&](httplib::Request& req) {
+            req.body = std::move(getBody);
+            req.ranges.clear();
+        });
+        if (!handled || closed) break;
     }
-    shutdown(sock, SHUT_RDWR);
-    close(sock);
-    return ok;
+    if (!g_serverStopping) socket.CloseGracefully();
+    return true;
 }

@@ -5,25 +5,36 @@
 #include <atomic>
 #include <string>
 
-// An httplib server that runs each connection over its own stream, plain or TLS.
-// It differs from httplib's own connection loop in two ways that the update client
-// needs: the body of a GET request (the client sends its mode that way) is read into
-// the request, and Range headers are left to the handlers, so that a fault can ignore
-// them and an error page is never cut into a range.
+#include "ConnectionQueue.h"
+#include "ServerLimits.h"
+
+// An httplib server that reads each request itself before httplib sees it: the head
+// and body must arrive within the read time-out and stay within the size limits
+// (refused with 400, 408, 413, 414 or 431 and the connection closed, nothing buffered
+// beyond the limit), chunked bodies are counted as they arrive, and a body is always
+// read whole before any answer. Each connection runs on its own thread, plain or TLS,
+// within the connection limits. The body of a GET request (the client sends its mode
+// that way) is handed to the handlers, and Range headers are left to them (read them
+// with RangeHeader), so that a fault can ignore them and an error page is never cut
+// into a range.
 class HttpConnectionServer : public httplib::Server {
 public:
-    // `tls` is not owned; null serves plain HTTP.
-    explicit HttpConnectionServer(SSL_CTX* tls);
+    // `tls` is not owned; null serves plain HTTP. `slots` is shared by all listeners.
+    HttpConnectionServer(SSL_CTX* tls, const ServerLimits& limits, ConnectionSlots& slots);
     bool secure() const { return tls_ != nullptr; }
 
     // The bytes received for the request being handled on this thread (head and body),
     // exactly as they came over the connection (after TLS).
     static const std::string& CurrentRawRequest();
+    // The request's Range header as the client sent it.
+    static std::string RangeHeader(const httplib::Request& req);
 
 private:
     bool process_and_close_socket(socket_t sock) override;
 
     SSL_CTX* tls_;
+    const ServerLimits& limits_;
+    ConnectionSlots& slots_;
 };
 
 // Set when the process is stopping; long answers (rate-limited, delayed) watch it.

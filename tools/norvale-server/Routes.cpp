@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ByteRange.h"
+
 namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
@@ -37,6 +39,22 @@ std::string Hex(const std::string& bytes) {
         out += digits[c & 15];
     }
     return out;
+}
+
+std::string OneLine(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+// A path for a URL: each part between the slashes escaped.
+std::string EncodePath(const std::string& path) {
+    std::string out;
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+        out += httplib::detail::encode_query_param(path.substr(start, slash - start)) + "/";
+    return out + httplib::detail::encode_query_param(path.substr(start));
 }
 
 std::string ToJson(const Json::Value& value) {
@@ -116,10 +134,6 @@ private:
         Journal(req);
         std::string text = MatchText(req);
         if (auto delay = ctx_.faults.Take("delay", text)) SleepInterruptibly(std::atoll(delay->value.c_str()));
-        if (req.has_header("X-Norvale-Bad-Body")) {
-            SendJsonError(req, res, 400, "request body too large or incomplete");
-            return true;
-        }
         if (auto status = ctx_.faults.Take("status", text)) {
             int code = std::atoi(status->value.c_str());
             SendJsonError(req, res, code >= 100 && code <= 599 ? code : 500, "injected failure");
@@ -146,7 +160,7 @@ private:
     }
 
     bool RequireSession(const httplib::Request& req, httplib::Response& res) {
-        if (ctx_.sessions.IsOpen(req.get_header_value("x-access-token"))) return true;
+        if (ctx_.sessions.Use(req.get_header_value("x-access-token"))) return true;
         SendJsonError(req, res, 401, "unknown or deleted session");
         return false;
     }
@@ -220,25 +234,16 @@ private:
             return;
         }
         std::string text = MatchText(req);
-        std::uint64_t first = 0, last = size ? size - 1 : 0;
-        bool ranged = false;
-        std::string range = req.get_header_value("Range");
-        unsigned long long a = 0, b = 0;
-        char dash = 0;
-        if (!range.empty() && !ctx_.faults.Take("norange", text)) {
-            int n = std::sscanf(range.c_str(), "bytes=%llu%c%llu", &a, &dash, &b);
-            if (n >= 2 && dash == '-') {
-                ranged = true;
-                first = a;
-                if (n == 3 && b < last) last = b;
-            }
-        }
-        if (ranged && size == 0 && first == 0) ranged = false;
-        if (ranged && (first >= size || first > last)) {
+        ByteRange range;
+        std::string header = HttpConnectionServer::RangeHeader(req);
+        if (!header.empty() && !ctx_.faults.Take("norange", text)) range = ResolveRange(header, size);
+        if (range.kind == ByteRange::Unsatisfiable) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             return;
         }
+        bool ranged = range.kind == ByteRange::Part;
+        std::uint64_t first = ranged ? range.first : 0, last = ranged ? range.last : (size ? size - 1 : 0);
         res.status = ranged ? 206 : 200;
         if (ranged)
             res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
@@ -299,7 +304,7 @@ private:
                                            : std::string());
         line["report"] = *report;
         line["body"] = body;
-        if (!ctx_.data.AppendReport(line)) return SendJsonError(req, res, 500, "the report could not be stored");
+        if (!ctx_.reports.Append(OneLine(line))) return SendJsonError(req, res, 500, "the report could not be stored");
         Json::Value answer;
         answer["result"] = "stored";
         SendJson(req, res, answer);
@@ -381,7 +386,19 @@ private:
         if (Begin(req, res) || !RequireSession(req, res)) return;
         std::string path = ctx_.data.FilePath(req.matches[1], req.matches[2], req.get_param_value("path"));
         if (path.empty()) return SendBody(req, res, 404, kNotFoundPage, "text/html; charset=utf-8");
+        if (!ctx_.accelRedirect.empty()) return HandToProxy(res, path);
         SendFile(req, res, path, "application/octet-stream");
+    }
+
+    // The proxy in front (nginx) sends the file itself, with its own range support,
+    // from the internal location that maps the prefix onto the data folder.
+    void HandToProxy(httplib::Response& res, const std::string& realPath) {
+        std::string location = ctx_.accelRedirect;
+        if (location.back() != '/') location += '/';
+        location += EncodePath(ctx_.data.RelativeToRoot(realPath));
+        res.status = 200;
+        res.set_header("X-Accel-Redirect", location);
+        res.set_header("Content-Type", "application/octet-stream");
     }
 
     void Downloader(const httplib::Request& req, httplib::Response& res) {

@@ -2,7 +2,9 @@
 // over HTTP and HTTPS from a data folder, and generates a demo data folder.
 #include <openssl/ssl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,9 @@
 #include "DemoData.h"
 #include "Faults.h"
 #include "HttpConnection.h"
+#include "ReportLog.h"
 #include "Routes.h"
+#include "ServerLimits.h"
 #include "Sessions.h"
 
 namespace {
@@ -50,7 +54,31 @@ const char kUsage[] =
     "  --log-requests     print one line per request (method, path, status) on standard output\n"
     "  --help             show this text\n"
     "\n"
-    "Result reports are appended to DIR/reports.jsonl.\n";
+    "Connections (a client that is slow or idle holds nothing past these):\n"
+    "  --read-timeout S            a request's head and body must arrive within S seconds (default 10)\n"
+    "  --write-timeout S           an answer the client takes nothing of for S seconds is dropped (default 20)\n"
+    "  --keep-alive-timeout S      an idle kept-alive connection is closed after S seconds (default 5)\n"
+    "  --max-connections N         connections served at once, more get 503 (default 2000)\n"
+    "  --max-client-connections N  connections of one client address, more get 503 (default 64;\n"
+    "                              0: no limit, for use behind a proxy that limits them itself)\n"
+    "  Requests: request line 8 KiB (414), head 32 KiB and 100 fields (431), body 8 KiB, result\n"
+    "  report 64 KiB (413); a refused request ends its connection.\n"
+    "\n"
+    "Sessions (tokens are HMAC-signed and carry their expiry, so instances that share the key\n"
+    "accept each other's tokens):\n"
+    "  --token-key-file FILE       the signing key, at least 32 bytes (default: a random key per run)\n"
+    "  --session-idle S            a session unused for S seconds ends (default 3600)\n"
+    "  --session-lifetime S        a token is void S seconds after it was issued (default 604800)\n"
+    "\n"
+    "Scaling out:\n"
+    "  --accel-redirect PREFIX     hand file downloads to the proxy in front: answer with\n"
+    "                              \"X-Accel-Redirect: PREFIX/<path under DIR>\" and no body (nginx:\n"
+    "                              an internal location PREFIX/ with alias DIR/; see docs/SERVER.md)\n"
+    "\n"
+    "Result reports are appended to DIR/reports.jsonl, one line each, written to disk before\n"
+    "they are acknowledged.\n"
+    "  --report-max-size MB        rotate reports.jsonl to reports.jsonl.1 past MB megabytes (default 16)\n"
+    "  --report-keep N             rotated files kept (default 5)\n";
 
 struct Options {
     std::string data;
@@ -61,7 +89,28 @@ struct Options {
     std::vector<FaultRule> faults;
     bool control = false;
     bool logRequests = false;
+    ServerLimits limits;
+    Sessions::Times sessionTimes;
+    std::string tokenKeyFile, accelRedirect;
+    std::uint64_t reportMaxMb = 16;
+    int reportKeep = 5;
 };
+
+// The options that take a number: where each goes.
+bool SetNumber(Options& options, const std::string& arg, long long n) {
+    auto ms = [n](int& field) { field = static_cast<int>(std::min<long long>(n, 86400) * 1000); };
+    if (arg == "--read-timeout") ms(options.limits.readTimeoutMs);
+    else if (arg == "--write-timeout") ms(options.limits.writeTimeoutMs);
+    else if (arg == "--keep-alive-timeout") ms(options.limits.keepAliveMs);
+    else if (arg == "--max-connections") options.limits.maxConnections = static_cast<int>(std::min<long long>(n, 100000));
+    else if (arg == "--max-client-connections") options.limits.maxClientConnections = static_cast<int>(std::min<long long>(n, 100000));
+    else if (arg == "--session-idle") options.sessionTimes.idleSeconds = n;
+    else if (arg == "--session-lifetime") options.sessionTimes.lifetimeSeconds = n;
+    else if (arg == "--report-max-size") options.reportMaxMb = static_cast<std::uint64_t>(n);
+    else if (arg == "--report-keep") options.reportKeep = static_cast<int>(std::min<long long>(n, 1000));
+    else return false;
+    return true;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "norvale-server: %s\n", message.c_str());
@@ -96,6 +145,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.control = true;
         } else if (arg == "--log-requests") {
             options.logRequests = true;
+        } else if (SetNumber(options, arg, 0)) {
+            if (!(v = value())) {
+                error = arg + " needs a value";
+                return false;
+            }
+            char* end = nullptr;
+            long long n = std::strtoll(v, &end, 10);
+            if (*v == '\0' || *end != '\0' || n < 0) {
+                error = arg + " needs a number of zero or more";
+                return false;
+            }
+            SetNumber(options, arg, n);
+        } else if (arg == "--token-key-file" || arg == "--accel-redirect") {
+            if (!(v = value())) {
+                error = arg + " needs a value";
+                return false;
+            }
+            (arg == "--token-key-file" ? options.tokenKeyFile : options.accelRedirect) = v;
         } else if (arg == "--data" || arg == "--host" || arg == "--port" || arg == "--tls-port" || arg == "--cert" ||
                    arg == "--key" || arg == "--journal" || arg == "--fault") {
             if (!(v = value())) {
@@ -124,6 +191,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (options.data.empty()) error = "--data DIR is required";
     else if (options.tlsPort >= 0 && (options.cert.empty() || options.key.empty())) error = "--tls-port needs --cert and --key";
+    else if (!options.accelRedirect.empty() && options.accelRedirect[0] != '/') error = "--accel-redirect needs a path beginning with /";
+    else if (options.limits.maxConnections < 1) error = "--max-connections needs at least 1";
     return error.empty();
 }
 
@@ -141,6 +210,32 @@ std::unique_ptr<SSL_CTX, SslCtxDeleter> MakeTlsContext(const Options& options, s
     }
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
     return ctx;
+}
+
+// The token key: from the file when one is given (shared by the instances of a fleet).
+bool TokenKey(const Options& options, std::string& key, std::string& error) {
+    if (options.tokenKeyFile.empty()) {
+        key = RandomTokenKey();
+        return !key.empty();
+    }
+    key.clear();
+    if (std::FILE* file = std::fopen(options.tokenKeyFile.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && key.size() < 65536) key.append(buffer, n);
+        std::fclose(file);
+    }
+    if (key.size() >= 32) return true;
+    error = "the token key file " + options.tokenKeyFile + " is missing or shorter than 32 bytes";
+    return false;
+}
+
+// Every connection holds a socket: let the process have as many as the system allows.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int Bind(HttpConnectionServer& server, const Options& options, int port) {
@@ -171,17 +266,22 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    Sessions sessions;
+    std::string key;
+    if (!TokenKey(options, key, error)) return Fail(error);
+    Sessions sessions(key, options.sessionTimes);
     Faults faults;
     for (const FaultRule& rule : options.faults) faults.Add(rule);
-    ServerContext context{data, sessions, faults, options.journal, options.control};
+    ReportLog reports(options.data + "/reports.jsonl", options.reportMaxMb * 1024 * 1024, options.reportKeep);
+    ServerContext context{data, sessions, faults, reports, options.journal, options.control, options.accelRedirect};
+    RaiseOpenFileLimit();
+    ConnectionSlots slots(options.limits);
 
     std::unique_ptr<SSL_CTX, SslCtxDeleter> tls;
     if (options.tlsPort >= 0 && !(tls = MakeTlsContext(options, error))) return Fail(error);
 
     std::vector<std::unique_ptr<HttpConnectionServer>> servers;
-    servers.push_back(std::make_unique<HttpConnectionServer>(nullptr));
-    if (tls) servers.push_back(std::make_unique<HttpConnectionServer>(tls.get()));
+    servers.push_back(std::make_unique<HttpConnectionServer>(nullptr, options.limits, slots));
+    if (tls) servers.push_back(std::make_unique<HttpConnectionServer>(tls.get(), options.limits, slots));
     std::string line = "norvale-server: listening on";
     for (auto& server : servers) {
         InstallRoutes(*server, context);
