@@ -26,7 +26,7 @@
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
 #include "update/DownloadEventRelay.h"
-#include "update/DownloadFolderChooser.h"
+#include "update/FolderChooserDialog.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/ProgressText.h"
 #include "update/UpdateFlags.h"

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "frame/CMessageBoxDlg.h"
+#include "frame/CRegistry.h"
 #include "frame/CopyText.h"
+#include "frame/StartupSettings.h"
 #include "frame/Workers.h"
 #include "service/DownloadState.h"
 #include "service/UI_HTTP_Downloader.h"
@@ -17,6 +19,7 @@
 #include "update/DLG_CAR_INFO.h"
 #include "update/DownloadEventRelay.h"
 #include "update/DownloadWorkerControl.h"
+#include "update/FolderChooserDialog.h"
 #include "update/UpdateFlags.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -331,4 +334,65 @@ TEST_F(UpdateScreenTest, AWorkerErrorLeavesThePauseStateWithResume) {
         EXPECT_TRUE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED));
         g_hDownladThread.WaitFor(2000);
     }
+}
+
+TEST_F(UpdateScreenTest, TheFolderChooserTakesOnlyAFolderOnAFixedDiskAndStoresIt) {
+    std::filesystem::create_directories(dir_ / "fixed/inner");
+    std::filesystem::create_directories(dir_ / "stick");
+    test::WriteFile(dir_ / "volumes.json", "{ \"volumes\": [ { \"root\": \"" + dir_.path() +
+                                               "/fixed\", \"type\": \"fixed\" }, { \"root\": \"" + dir_.path() +
+                                               "/stick\", \"type\": \"removable\" } ] }");
+    setenv("NORVALE_VOLUMES", (dir_ / "volumes.json").c_str(), 1);
+    auto h = Open([](ScriptedUpdateScreen&) {});
+    // Rows of the chooser on the download folder: "..", "fixed", "stick".
+    auto rowY = [](int row) { return FolderChooserDialog::kCaptionHeight + 44 + row * 22 + 11; };
+    struct Step {
+        bool dialog;  // the chooser (else a message box) must be on top
+        platform::InputKind kind;
+        int x, y, key;
+    };
+    std::vector<Step> steps;
+    std::size_t next = 0;
+    std::vector<std::string> tops;
+    h->host.SetIdleHandler([&] {
+        const platform::WindowId top = h->host.TopWindow();
+        if (top == 0 || top == h->Id() || next >= steps.size()) return;
+        const Step& step = steps[next++];
+        tops.push_back(h->host.State(top)->options.title);
+        platform::InputEvent e;
+        e.kind = step.kind;
+        e.x = step.x;
+        e.y = step.y;
+        e.key = step.key;
+        h->host.Inject(top, e);
+        if (step.kind == platform::InputKind::LeftDown) {
+            e.kind = platform::InputKind::LeftUp;
+            h->host.Inject(top, e);
+        }
+    });
+    const std::string before = GetAppContext()->m_downloadPath;
+    // The removable stick is refused with the message; nothing changes.
+    steps = {{true, platform::InputKind::LeftDown, 100, rowY(2), 0},
+             {true, platform::InputKind::KeyDown, 0, 0, platform::VK_RETURN},
+             {false, platform::InputKind::KeyDown, 0, 0, platform::VK_ESCAPE}};
+    h->Click(600 + 105, 457 + 40);
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(tops.at(0), kFolderChooserTitle);
+    EXPECT_NE(tops.at(2), kFolderChooserTitle);
+    EXPECT_STREQ(GetAppContext()->m_downloadPath, before.c_str());
+
+    // A folder inside the fixed disk is taken and stored.
+    steps = {{true, platform::InputKind::LeftDown, 100, rowY(1), 0},
+             {true, platform::InputKind::LeftDown, 100, rowY(1), 0},
+             {true, platform::InputKind::KeyDown, 0, 0, platform::VK_RETURN}};
+    next = 0;
+    h->Click(600 + 105, 457 + 40);
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(std::string(GetAppContext()->m_downloadPath), dir_ / "fixed/inner");
+    np_VX::CRegistry key;
+    char stored[512] = {};
+    ASSERT_EQ(key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey), 1);
+    ASSERT_EQ(key.ReadString("DOWNLOAD_PATH", stored, sizeof stored), 1);
+    EXPECT_EQ(std::string(stored), dir_ / "fixed/inner");
+    h->host.SetIdleHandler(nullptr);
 }
