@@ -7,6 +7,7 @@
 #include "selection/UI_FINI.h"
 #include "selection/UI_MAIN.h"
 #include "service/CurlEasy.h"
+#include "service/SelfUpdate.h"
 #include "service/ServerApi.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -15,6 +16,7 @@ int main() {
     GetAppContext();
     CTelvio_App::Services services;
     services.initNetwork = [] { return InitNetwork(); };
+    services.checkSelfUpdate = SelfUpdateAtStart;
     // The first screen: the drive choice with two or more removable drives, else the model list.
     SetModelListScreen(ShowModelListScreen);
     CMainWindow::SetFirstScreenHook(ShowFirstScreen);

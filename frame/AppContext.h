@@ -53,7 +53,7 @@ struct AppContext {
 
     // Self-update
     std::int32_t m_selfUpdateId = 0;
-    std::int32_t m_selfUpdateMajor = 0;
+    std::uint32_t m_selfUpdateMajor = 0;
     std::string m_selfUpdateUrl;
 
     // Update workflow and server answers

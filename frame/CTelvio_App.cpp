@@ -54,6 +54,9 @@ bool CTelvio_App::InitInstance() {
     if (!PrepareFoldersAndSkin()) return false;
 
     if (services_.checkSelfUpdate) {
+        // The update question comes before the main window, in a window of its own.
+        std::string error;
+        OpenWindowHost(error);
         switch (services_.checkSelfUpdate()) {
             case SelfUpdateOutcome::UpToDate: break;
             case SelfUpdateOutcome::Accepted:
@@ -108,17 +111,25 @@ bool CTelvio_App::LoadSkinAndSharedImages() {
     return GetAppContext()->LoadSkin() != 0;
 }
 
-bool CTelvio_App::CreateMainWindow() {
+bool CTelvio_App::OpenWindowHost(std::string& error) {
+    if (host_) return true;
     auto host = std::make_unique<platform::SdlWindowHost>();
+    if (!host->Open(error)) return false;
+    host_ = std::move(host);
+    platform::WindowHost::SetCurrent(host_.get());
+    // Windows before the main one (the update question) draw their texts too.
+    InitFonts();
+    return true;
+}
+
+bool CTelvio_App::CreateMainWindow() {
     std::string error;
-    if (!host->Open(error)) {
+    if (!OpenWindowHost(error)) {
         TraceLog("no display: %s", error.c_str());
         DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
         ShowStartupError("The window cannot be opened: no display is available.", "Nor Vale");
         return false;
     }
-    host_ = std::move(host);
-    platform::WindowHost::SetCurrent(host_.get());
     window_ = std::make_unique<CMainWindow>(host_.get());
     GetAppContext()->m_pMainWnd = window_.get();
     if (!window_->Create()) {

@@ -40,6 +40,8 @@ public:
 private:
     bool PrepareFoldersAndSkin();
     bool LoadSkinAndSharedImages();
+    // The window host (and the fonts) once; false without a display.
+    bool OpenWindowHost(std::string& error);
     bool CreateMainWindow();
     void OnRaiseRequest();
 

@@ -16,6 +16,7 @@
 
 #include "DataStore.h"
 #include "DemoData.h"
+#include "DemoPatch.h"
 #include "Faults.h"
 #include "HttpConnection.h"
 #include "ReportLog.h"
@@ -27,8 +28,10 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  norvale-server make-demo DIR [--size MB] [--program-version N]\n"
+    "  norvale-server make-demo DIR [--size MB] [--program-version N] [--sign-key KEY]\n"
     "      Writes the demo data folder DIR (default size 64 MB, generated, deterministic).\n"
+    "      --sign-key signs the demo patch (down/patch.exe.sig) with the Ed25519 private key\n"
+    "      in the PEM file KEY; a missing KEY is generated (public half in KEY.pub).\n"
     "  norvale-server --data DIR [options]\n"
     "      Serves DIR until SIGTERM or SIGINT.\n"
     "\n"
@@ -121,17 +124,21 @@ int MakeDemo(int argc, char** argv) {
     if (argc < 3) return Fail("make-demo needs a folder\n" + std::string(kUsage));
     std::uint64_t megabytes = 64;
     std::int64_t version = NORVALE_BUILD_NUMBER;
+    std::string signKey;
     for (int i = 3; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc)
             megabytes = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--program-version" && i + 1 < argc)
             version = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--sign-key" && i + 1 < argc)
+            signKey = argv[++i];
         else
             return Fail("unknown make-demo option " + arg);
     }
     std::string error;
     if (!MakeDemoData(argv[2], megabytes * 1024 * 1024, version, error)) return Fail(error);
+    if (!WriteDemoPatch(argv[2], signKey, error)) return Fail(error);
     std::printf("norvale-server: demo data written to %s (%llu MB)\n", argv[2], static_cast<unsigned long long>(megabytes));
     return 0;
 }

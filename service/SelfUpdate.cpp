@@ -1,0 +1,195 @@
+#include "service/SelfUpdate.h"
+
+#include <atomic>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "frame/AppContext.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CRegistry.h"
+#include "frame/FrameServices.h"
+#include "frame/Log.h"
+#include "frame/StartupSettings.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/SealedProgram.h"
+#include "service/DownloadState.h"
+#include "service/PatchSignature.h"
+#include "service/ServerAnswers.h"
+#include "service/ServerApi.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "service/UrlHelpers.h"
+
+namespace {
+
+constexpr const char* kQuestion =
+    "벨모라 프로그램이 변경되었습니다.\n정상적인 사용을 위하여 최신버전으로 변경하여야 합니다.\n변경하시겠습니까?";
+constexpr const char* kCaption = "프로그램 업데이트";
+constexpr const char* kPatchName = "Patch.exe";
+constexpr const char* kTestMarker = "@patch_test.txt";
+constexpr const char* kTestPath = "down/patch.exe";
+constexpr const char* kTestHostSetting = "PATCH_TEST_HOST";
+constexpr const char* kLogSource = "Velmora/" "/Updater" "/Patch.exe";
+constexpr const char* kSignatureSuffix = ".sig";
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
+// Failures of our own, logged where the design logs the system's error code.
+constexpr int kTargetNotReplaced = -1;
+constexpr int kTooLarge = -2;
+constexpr int kCopyFailed = -3;
+constexpr int kStartFailed = -4;
+
+std::string g_releaseKeyForTest;
+
+std::string ProgramFile(const char* name) { return platform::UserDataFolder() + "/" + name; }
+bool TestMarkerExists() { return platform::PathExists(ProgramFile(kTestMarker)); }
+
+// The test endpoint is deployment configuration: the setting, empty when not set.
+std::string TestHost() {
+    np_VX::CRegistry key;
+    char host[260] = {};
+    if (key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey)) key.ReadString(kTestHostSetting, host, sizeof host);
+    return host;
+}
+
+void LogFailure(const std::string& target, int code, const std::string& reason) {
+    TraceLog("[SELFUPDATE][ERR] %s->%s [%d]\n", kLogSource, target.c_str(), code);
+    DebugLog("[SELFUPDATE][ERR] %s->%s [%d]", kLogSource, target.c_str(), code);
+    DebugLog("[SELFUPDATE][ERR] %s[%d]", reason.c_str(), __LINE__);
+}
+
+// A download is stopped once it has more bytes than it may have (events arrive on the
+// downloading thread, so one limit at a time is enough).
+std::atomic<std::uint64_t> g_sizeLimit{0};
+std::atomic<bool> g_tooLarge{false};
+
+void StopWhenTooLarge(int code, std::uint32_t low, std::uint32_t high, const char*) {
+    if (code != 41 || ((static_cast<std::uint64_t>(high) << 32) | low) <= g_sizeLimit) return;
+    g_tooLarge = true;
+    g_downloadState = kDownloadStopRequested;
+}
+
+// Fetches one file from the start into a fresh private `target`; 0 when it arrived whole.
+int FetchFile(const std::string& server, const std::string& path, const std::string& target, std::uint64_t limit) {
+    // A file left from an earlier update must never pass for this one.
+    if (!platform::ReplaceWithPrivateFile(target)) return kTargetNotReplaced;
+    UI_HTTP_Downloader downloader;
+    downloader.SetServer(server.c_str());
+    downloader.m_noResume = 1;
+    g_sizeLimit = limit;
+    g_tooLarge = false;
+    const DownloadEventFn previous = g_pfnDownloadEvent.exchange(StopWhenTooLarge);
+    int result = downloader.Download(path.c_str(), target.c_str(), 0, 0, 0, 1);
+    g_pfnDownloadEvent = previous;
+    if (g_tooLarge) result = kTooLarge;
+    return result;
+}
+
+// Checks the downloaded patch and starts it; a code of the failure table otherwise.
+int CheckAndStart(const std::string& target, const std::string& signatureFile, std::string& reason) {
+    const std::optional<std::string> signature = platform::ReadWholeFile(signatureFile);
+    // The copy is taken once the download's file is closed; the check and the start
+    // both work on it.
+    std::unique_ptr<platform::SealedProgram> program = platform::SealedProgram::Copy(target, kMaxPatchBytes, reason);
+    if (!program) return kCopyFailed;
+    const int check = VerifyPatchSignature(ReleaseKeyFile(), program->Data(), program->Size(), signature.value_or(""));
+    if (check != kSignatureValid) {
+        reason = check == kSignatureNoKey       ? "no usable release key in " + ReleaseKeyFile()
+                 : check == kSignatureMalformed ? "the signature is not an Ed25519 signature"
+                                                : "the signature does not match the patch";
+        return check;
+    }
+    if (!program->MakeExecutable()) {
+        reason = "the checked patch cannot be made executable";
+        return kStartFailed;
+    }
+    if (program->Start({kPatchName}, reason) < 0) return kStartFailed;
+    return 0;
+}
+
+}  // namespace
+
+void ReadDownloaderAnswer(const std::string& answer, AppContext& context) {
+    const DownloaderVersionAnswer read = ParseDownloaderVersion(answer);
+    if (read.id && *read.id >= std::numeric_limits<std::int32_t>::min() &&
+        *read.id <= std::numeric_limits<std::int32_t>::max())
+        context.m_selfUpdateId = static_cast<std::int32_t>(*read.id);
+    if (read.majorVersion) {
+        if (*read.majorVersion >= 0 && *read.majorVersion <= std::numeric_limits<std::uint32_t>::max())
+            context.m_selfUpdateMajor = static_cast<std::uint32_t>(*read.majorVersion);
+        else
+            DebugLog("[SELFUPDATE] major_version out of range: %lld[%d]", static_cast<long long>(*read.majorVersion),
+                     __LINE__);
+    }
+    if (read.downloadUrl) context.m_selfUpdateUrl = *read.downloadUrl;
+}
+
+PatchLocation PatchLocationOf(const std::string& url) {
+    const HostAndPath split = SplitUrl(url);
+    PatchLocation location{split.host, split.path};
+    // The split drops the port; the port the URL names is kept, or the patch would be
+    // asked of another service on that host.
+    const std::size_t scheme = url.find("://");
+    const std::size_t at = split.host.empty() ? std::string::npos
+                                              : url.find(split.host, scheme == std::string::npos ? 0 : scheme + 3);
+    if (at == std::string::npos) return location;
+    const std::size_t colon = at + split.host.size();
+    if (colon >= url.size() || url[colon] != ':') return location;
+    std::size_t end = url.find_first_not_of("0123456789", colon + 1);
+    if (end == std::string::npos) end = url.size();
+    if (end > colon + 1) location.server = url.substr(at, end - at);
+    return location;
+}
+
+std::string ReleaseKeyFile() {
+    if (!g_releaseKeyForTest.empty()) return g_releaseKeyForTest;
+    return platform::ExecutableFolder() + "/KESTRA/release-key.pem";
+}
+
+void SetReleaseKeyFileForTest(const std::string& file) { g_releaseKeyForTest = file; }
+
+int CheckSelfUpdate() {
+    AppContext* context = GetAppContext();
+    ReadDownloaderAnswer(NAVI_SVAPI_DOWNLOADER_VERSION(), *context);
+    if (TestMarkerExists()) context->m_selfUpdateMajor = static_cast<std::uint32_t>(context->m_version) + 1;
+    if (context->m_selfUpdateMajor <= static_cast<std::uint32_t>(context->m_version)) return 1;
+    if (SystemMessageBox(kQuestion, kCaption, MB_YESNO) == IDYES) return 0;
+    ConfirmExit(false);
+    return -1;
+}
+
+void RunSelfUpdate() {
+    AppContext* context = GetAppContext();
+    const std::string target = ProgramFile(kPatchName);
+    const std::string signatureFile = target + kSignatureSuffix;
+    TraceLog("[SELFUPDATE] %s->%s\n", kLogSource, target.c_str());
+    DebugLog("[SELFUPDATE] %s->%s[%d]", kLogSource, target.c_str(), __LINE__);
+
+    PatchLocation location = PatchLocationOf(context->m_selfUpdateUrl);
+    if (TestMarkerExists()) {
+        g_useSsl = 0;
+        location = PatchLocation{TestHost(), kTestPath};
+    }
+    int code = FetchFile(location.server, location.path, target, kMaxPatchBytes);
+    std::string reason = "the patch did not arrive";
+    if (code == kDownloadDone) {
+        code = FetchFile(location.server, location.path + kSignatureSuffix, signatureFile, kMaxSignatureBytes);
+        reason = "the signature did not arrive";
+    }
+    if (code == kDownloadDone) code = CheckAndStart(target, signatureFile, reason);
+    platform::RemoveFile(signatureFile);
+    if (code != 0) {
+        LogFailure(target, code, reason);
+        platform::RemoveFile(target);
+    }
+    // Whether the patch started or not, this program ends now.
+    ConfirmExit(false);
+}
+
+CTelvio_App::SelfUpdateOutcome SelfUpdateAtStart() {
+    switch (CheckSelfUpdate()) {
+        case 1: return CTelvio_App::SelfUpdateOutcome::UpToDate;
+        case 0: RunSelfUpdate(); return CTelvio_App::SelfUpdateOutcome::Accepted;
+        default: return CTelvio_App::SelfUpdateOutcome::Declined;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "frame/CTelvio_App.h"
+
+struct AppContext;
+
+// Asks the update server whether a newer program exists and, when it does, asks the
+// user to update. 1: up to date, go on; 0: the user agreed (run `RunSelfUpdate`, then
+// end start-up); -1: the user refused and the program has been told to end.
+int CheckSelfUpdate();
+
+// Downloads the patch program and its detached signature, checks the signature against
+// the release key and starts the patch; start-up then ends whatever happened. A patch
+// that fails any step is deleted and never started.
+void RunSelfUpdate();
+
+// The start-up hook of the application object: the check, and the patch when agreed.
+CTelvio_App::SelfUpdateOutcome SelfUpdateAtStart();
+
+// Takes "id", "major_version" and "download_url" from the downloader-version answer into
+// the context; members that are absent, null, of another type or out of range are left
+// alone; a text that is not a JSON object changes nothing.
+void ReadDownloaderAnswer(const std::string& answer, AppContext& context);
+
+// The host (with the port the URL names) and the path of the patch.
+struct PatchLocation {
+    std::string server;
+    std::string path;
+};
+PatchLocation PatchLocationOf(const std::string& url);
+
+// The largest patch accepted, in bytes.
+inline constexpr std::uint64_t kMaxPatchBytes = 256ull * 1024 * 1024;
+
+// The public key a patch must be signed with: "KESTRA/release-key.pem" among the
+// program's read-only resources unless a test names another file.
+std::string ReleaseKeyFile();
+void SetReleaseKeyFileForTest(const std::string& file);

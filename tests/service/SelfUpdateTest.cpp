@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "frame/AppContext.h"
+#include "frame/CRegistry.h"
+#include "frame/ProcessFlags.h"
+#include "frame/StartupSettings.h"
+#include "platform/Folders.h"
+#include "service/SelfUpdate.h"
+#include "service/ServerApi.h"
+#include "tests/service/PatchSigning.h"
+#include "tests/service/ServerFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::int32_t kVersion = 24021401;
+
+std::string UserFile(const std::string& name) { return platform::UserDataFolder() + "/" + name; }
+
+// A patch that leaves `tag` in the user folder's "ran.txt" when it runs.
+std::string PatchScript(const std::string& tag) {
+    return "#!/bin/sh\nprintf '" + tag + "' >\"$XDG_DATA_HOME/Norvale/ran.txt\"\n";
+}
+
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return fs::exists(path);
+}
+
+int CountErrors() {
+    const std::string log = test::ReadFile(UserFile("__DEBUG__.txt"));
+    int n = 0;
+    for (std::size_t at = log.find("[SELFUPDATE][ERR]"); at != std::string::npos; at = log.find("[SELFUPDATE][ERR]", at + 1))
+        ++n;
+    return n;
+}
+
+void SetSetting(const char* name, const char* value) {
+    np_VX::CRegistry key;
+    ASSERT_TRUE(key.OpenForWrite(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey));
+    key.WriteString(name, value);
+}
+
+class SelfUpdateTest : public test::SharedServerTest {
+protected:
+    void SetUp() override {
+        if (test::DevSigningKey().empty()) GTEST_SKIP() << "built with a release key: no signing key for tests";
+        AppContext* c = GetAppContext();
+        g_useSsl = 0;
+        c->m_serverUrl = server_->http();
+        c->m_version = kVersion;
+        c->m_selfUpdateId = 0;
+        c->m_selfUpdateMajor = 0;
+        c->m_selfUpdateUrl.clear();
+        SetReleaseKeyFileForTest(test::StagedReleaseKey());
+        for (const char* name : {"Patch.exe", "Patch.exe.sig", "ran.txt", "@patch_test.txt"}) fs::remove(UserFile(name));
+        SetSetting("PATCH_TEST_HOST", "");
+    }
+    void TearDown() override {
+        // The update ends the program; the next test starts afresh.
+        g_isQuitting = false;
+        g_stopKeepAwake = false;
+    }
+
+    std::string Down(const std::string& name) const { return server_->data() + "/down/" + name; }
+    // Serves the patch at down/NAME, signed with `key` (none: no signature file).
+    void Serve(const std::string& name, const std::string& content, const std::string& key) const {
+        test::WriteFile(Down(name), content);
+        fs::remove(Down(name + ".sig"));
+        if (!key.empty()) {
+            ASSERT_TRUE(test::SignPatch(key, Down(name)));
+        }
+    }
+    void SetDownloader(const Json::Value& downloader) const {
+        const std::string file = server_->data() + "/channels/normal.json";
+        Json::Value channel;
+        std::istringstream(test::ReadFile(file)) >> channel;
+        channel["downloader"] = downloader;
+        test::WriteFile(file, channel.toStyledString());
+    }
+    static std::string Url(const std::string& host, const std::string& path) { return "http://" + host + "/" + path; }
+};
+
+TEST_F(SelfUpdateTest, TakesOnlyWhatTheAnswerHoldsInRange) {
+    struct Case {
+        const char* what;
+        const char* downloader;  // JSON; null: the answer is spoiled by a fault
+        const char* fault;
+        std::uint32_t major;
+        const char* url;
+    } cases[] = {
+        {"newer", R"({"id":7,"major_version":24021402,"download_url":"http://h/p"})", nullptr, 24021402, "http://h/p"},
+        {"largest", R"({"major_version":4294967295})", nullptr, 4294967295u, ""},
+        {"not JSON", R"({"major_version":24021402,"download_url":"http://h/p"})", "json=html@downloader*1", 0, ""},
+        {"cut JSON", R"({"major_version":24021402,"download_url":"http://h/p"})", "json=malformed@downloader*1", 0, ""},
+        {"string", R"({"major_version":"24021402","download_url":"http://h/p"})", nullptr, 0, "http://h/p"},
+        {"negative", R"({"major_version":-1})", nullptr, 0, ""},
+        {"above 2^32", R"({"major_version":4294967296})", nullptr, 0, ""},
+        {"far above", R"({"major_version":1e30})", nullptr, 0, ""},
+        {"no url", R"({"major_version":24021402})", nullptr, 24021402, ""},
+        {"null url", R"({"major_version":24021402,"download_url":null})", nullptr, 24021402, ""},
+    };
+    for (const Case& c : cases) {
+        Json::Value downloader;
+        std::istringstream(c.downloader) >> downloader;
+        SetDownloader(downloader);
+        if (c.fault) server_->Fault(c.fault);
+        AppContext context;
+        ReadDownloaderAnswer(NAVI_SVAPI_DOWNLOADER_VERSION(), context);
+        EXPECT_EQ(context.m_selfUpdateMajor, c.major) << c.what;
+        EXPECT_EQ(context.m_selfUpdateUrl, c.url) << c.what;
+    }
+}
+
+TEST_F(SelfUpdateTest, ThePatchIsFetchedFromTheHostAndPortTheUrlNames) {
+    struct Case {
+        const char* url;
+        const char* server;
+        const char* path;
+    } cases[] = {
+        {"http://127.0.0.1:8080/down/patch.exe", "127.0.0.1:8080", "down/patch.exe"},
+        {" https://updates.example.com/down/patch.exe?x=1#f ", "updates.example.com", "down/patch.exe"},
+        {"https://updates.example.com:8443", "updates.example.com:8443", ""},
+        {"updates.example.com:81/a/b", "updates.example.com:81", "a/b"},
+        {"http://h:/p", "h", "p"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        PatchLocation location = PatchLocationOf(c.url);
+        EXPECT_EQ(location.server, c.server) << c.url;
+        EXPECT_EQ(location.path, c.path) << c.url;
+    }
+}
+
+TEST_F(SelfUpdateTest, ASignedPatchRunsFromItsCheckedCopyAndNothingOnDiskIsExecutable) {
+    Serve("patch.exe", PatchScript("signed"), test::DevSigningKey());
+    // Another name for the same server is another host: the signature is what counts.
+    GetAppContext()->m_selfUpdateUrl = Url("localhost:" + server_->http().substr(server_->http().find(':') + 1), "down/patch.exe");
+    RunSelfUpdate();
+    ASSERT_TRUE(WaitForFile(UserFile("ran.txt"), 10s));
+    EXPECT_EQ(test::ReadFile(UserFile("ran.txt")), "signed");
+    EXPECT_TRUE(g_isQuitting);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile("Patch.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0177, 0u) << std::oct << st.st_mode;
+    EXPECT_FALSE(fs::exists(UserFile("Patch.exe.sig")));
+    // Both files were asked for from the start, never resumed.
+    const auto requests = server_->Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_NE(requests[requests.size() - 2].find("GET /down/patch.exe HTTP/1.1"), std::string::npos);
+    EXPECT_NE(requests.back().find("GET /down/patch.exe.sig HTTP/1.1"), std::string::npos);
+    EXPECT_NE(requests.back().find("Range: bytes=0-"), std::string::npos);
+}
+
+TEST_F(SelfUpdateTest, APatchThatFailsIsDeletedAndNeverRuns) {
+    const std::string patch = PatchScript("must not run");
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        std::string url;
+    } cases[] = {
+        {"another key", [&] { Serve("patch.exe", patch, test::OtherKey()); }, Url(server_->http(), "down/patch.exe")},
+        {"no signature", [&] { Serve("patch.exe", patch, ""); }, Url(server_->http(), "down/patch.exe")},
+        {"truncated signature",
+         [&] {
+             Serve("patch.exe", patch, test::DevSigningKey());
+             test::WriteFile(Down("patch.exe.sig"), test::ReadFile(Down("patch.exe.sig")).substr(0, 40));
+         },
+         Url(server_->http(), "down/patch.exe")},
+        {"signature of other bytes",
+         [&] {
+             Serve("patch.exe", PatchScript("other"), test::DevSigningKey());
+             test::WriteFile(Down("patch.exe"), patch);
+         },
+         Url(server_->http(), "down/patch.exe")},
+        {"no patch", [&] { fs::remove(Down("patch.exe")); }, Url(server_->http(), "down/patch.exe")},
+        {"unreachable host", [&] { Serve("patch.exe", patch, test::DevSigningKey()); }, Url("127.0.0.1:1", "down/patch.exe")},
+        {"no download_url", [&] { Serve("patch.exe", patch, test::DevSigningKey()); }, ""},
+    };
+    for (const Case& c : cases) {
+        c.serve();
+        // A patch left from an earlier update must not pass for this one.
+        test::WriteFile(UserFile("Patch.exe"), PatchScript("stale"));
+        chmod(UserFile("Patch.exe").c_str(), 0755);
+        GetAppContext()->m_selfUpdateUrl = c.url;
+        const int errors = CountErrors();
+        RunSelfUpdate();
+        EXPECT_EQ(CountErrors(), errors + 2) << c.what;
+        EXPECT_FALSE(fs::exists(UserFile("Patch.exe"))) << c.what;
+        EXPECT_FALSE(fs::exists(UserFile("Patch.exe.sig"))) << c.what;
+        EXPECT_TRUE(g_isQuitting) << c.what;
+        g_isQuitting = false;
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(UserFile("ran.txt")));
+}
+
+TEST_F(SelfUpdateTest, APatchOverTheLimitIsStoppedAndDeleted) {
+    // A sparse file on the server's side: no disk is spent there.
+    Serve("huge.exe", "", "");
+    fs::resize_file(Down("huge.exe"), kMaxPatchBytes + 1);
+    GetAppContext()->m_selfUpdateUrl = Url(server_->http(), "down/huge.exe");
+    RunSelfUpdate();
+    EXPECT_FALSE(fs::exists(UserFile("Patch.exe")));
+    EXPECT_NE(test::ReadFile(UserFile("__DEBUG__.txt")).find("Patch.exe [-2]"), std::string::npos);
+    // Only the patch was asked for; its signature never was.
+    EXPECT_EQ(server_->LastRequest().find("patch.exe.sig"), std::string::npos);
+}
+
+TEST_F(SelfUpdateTest, TheTestMarkerTakesThePatchOverHttpFromTheTestHost) {
+    test::WriteFile(UserFile("@patch_test.txt"), "");
+    Serve("patch.exe", PatchScript("test endpoint"), test::DevSigningKey());
+    GetAppContext()->m_selfUpdateUrl = Url("127.0.0.1:1", "elsewhere.exe");
+
+    // Without a test host the download fails cleanly.
+    RunSelfUpdate();
+    EXPECT_FALSE(fs::exists(UserFile("Patch.exe")));
+    g_isQuitting = false;
+
+    SetSetting("PATCH_TEST_HOST", server_->http().c_str());
+    g_useSsl = 1;
+    RunSelfUpdate();
+    EXPECT_EQ(g_useSsl, 0);
+    ASSERT_TRUE(WaitForFile(UserFile("ran.txt"), 10s));
+    EXPECT_EQ(test::ReadFile(UserFile("ran.txt")), "test endpoint");
+}
+
+}  // namespace
