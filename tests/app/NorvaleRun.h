@@ -17,6 +17,10 @@ namespace xtest {
 inline const char* kMainTitle = "Nor Vale";
 inline const char* kMessageTitle = "노르베일";
 
+// The plain question's "예" and "아니오": two 210 x 50 buttons 240 apart, 80 pixels above
+// the bottom of the 540 x 260 box, the pair centred.
+constexpr int kPlainYesX = (540 - 450) / 2 + 105, kPlainButtonY = 260 - 80 + 25, kPlainNoX = kPlainYesX + 240;
+
 class NorvaleRun {
 public:
     NorvaleRun() : desktop_(xvfb_.display) {}

@@ -21,9 +21,9 @@ std::string Header(const std::string& request, const std::string& name) {
     return request.substr(start, request.find("\r\n", start) - start);
 }
 
-// The plain question's "예" and "아니오": two 210 x 50 buttons 240 apart, 80 pixels above
-// the bottom of the 540 x 260 box, the pair centred.
-constexpr int kYesX = (540 - 450) / 2 + 105, kYesY = 260 - 80 + 25, kNoX = kYesX + 240;
+using xtest::kPlainButtonY;
+using xtest::kPlainNoX;
+using xtest::kPlainYesX;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesAfterTheExitQu
     run.X().RequestClose(window);
     const Window declined = run.X().WaitFor(xtest::kMessageTitle, 30s);
     ASSERT_NE(declined, 0u) << "no exit question; trace log:\n" << run.TraceLog();
-    run.X().Click(declined, kNoX, kYesY);
+    run.X().Click(declined, kPlainNoX, kPlainButtonY);
     ASSERT_TRUE(xtest::PollUntil([&] { return run.X().Find(xtest::kMessageTitle) == 0; }, 30s));
     EXPECT_EQ(run.program.Wait(1000ms), -1) << "\"아니오\" keeps the program";
     for (const std::string& request : server.Requests())
@@ -89,7 +89,7 @@ TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesAfterTheExitQu
     EXPECT_NE(run.TraceLog().find("UI_GetActive() : UI_MAIN"), std::string::npos);
     EXPECT_EQ(run.program.Wait(500ms), -1) << "the program must wait for the answer";
     NorvaleRun::Keep(run.X().Capture(question), "norvale-exit-question.png");
-    run.X().Click(question, kYesX, kYesY);
+    run.X().Click(question, kPlainYesX, kPlainButtonY);
     EXPECT_EQ(run.program.Wait(60s), 0);
     EXPECT_TRUE(std::filesystem::exists(run.UserFolder() + "/__DEBUG__.txt"));
 

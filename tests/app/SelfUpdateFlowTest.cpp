@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/app/NorvaleRun.h"
+#include "tests/service/PatchSigning.h"
+
+// The self-update at start-up, with the real program and norvale-server.
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using xtest::NorvaleRun;
+
+const char* kQuestionTitle = "프로그램 업데이트";
+
+// The server announces the next major version with the demo patch that
+// "make-demo --sign-key KEY" signs (KEY is made when it does not exist).
+void OfferDemoPatch(const test::TestServer& server, const std::string& key) {
+    test::TempDir demo("norvale-patch-demo");
+    ASSERT_EQ(test::RunCommand(test::ServerBinary() + " make-demo " + demo.path() + " --size 1 --sign-key " + key +
+                               " >/dev/null")
+                  .exitCode,
+              0);
+    for (const char* name : {"patch.exe", "patch.exe.sig"})
+        fs::copy_file(demo / ("down/" + std::string(name)), server.data() + "/down/" + name,
+                      fs::copy_options::overwrite_existing);
+    const std::string channel = server.data() + "/channels/normal.json";
+    Json::Value value;
+    std::istringstream(test::ReadFile(channel)) >> value;
+    value["downloader"]["major_version"] = static_cast<Json::Int64>(NORVALE_BUILD_NUMBER) + 1;
+    test::WriteFile(channel, value.toStyledString());
+}
+
+bool AskedFor(const test::TestServer& server, const std::string& path) {
+    for (const std::string& request : server.Requests())
+        if (request.rfind("GET " + path + " ", 0) == 0) return true;
+    return false;
+}
+
+class SelfUpdateFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (test::DevSigningKey().empty()) GTEST_SKIP() << "built with a release key: no signing key for tests";
+        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
+        ASSERT_TRUE(run_.X().Open()) << "Xvfb did not start";
+        run_.NoCard();
+        run_.UseServer(server_.http());
+        run_.KeepTraceLog();
+    }
+    // Starts the program and waits for the update question; 0 when none came.
+    Window StartAndAsk() {
+        run_.program.pid = run_.Start();
+        return run_.X().WaitFor(kQuestionTitle, 60s);
+    }
+    std::string Marker() const { return run_.UserFolder() + "/demo-patch-ran.txt"; }
+
+    test::TestServer server_;
+    NorvaleRun run_;
+};
+
+TEST_F(SelfUpdateFlow, AnEqualMajorVersionStartsTheProgramWithoutAQuestion) {
+    ASSERT_NE(run_.StartAndWait(), 0u) << run_.DebugLog();
+    EXPECT_TRUE(AskedFor(server_, "/update/v1/downloader/latest"));
+    EXPECT_EQ(run_.X().Find(kQuestionTitle), 0u);
+    EXPECT_FALSE(fs::exists(run_.UserFolder() + "/Patch.exe"));
+}
+
+TEST_F(SelfUpdateFlow, ANewerVersionAsksNoEndsTheProgramAndYesRunsTheSignedPatch) {
+    OfferDemoPatch(server_, test::DevSigningKey());
+    Window question = StartAndAsk();
+    ASSERT_NE(question, 0u) << run_.DebugLog();
+    NorvaleRun::Keep(run_.X().Capture(question), "self-update-question.png");
+    int width = 0, height = 0;
+    run_.X().Size(question, width, height);
+    EXPECT_EQ(width, 540);
+    EXPECT_EQ(height, 260);
+
+    // "아니오": the program ends with nothing downloaded and no main window.
+    run_.X().Click(question, xtest::kPlainNoX, xtest::kPlainButtonY);
+    EXPECT_NE(run_.program.Wait(30s), -1) << "\"아니오\" ends the program";
+    EXPECT_FALSE(AskedFor(server_, "/down/patch.exe"));
+    EXPECT_FALSE(fs::exists(run_.UserFolder() + "/Patch.exe"));
+    EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
+
+    // The next start asks again; "예" fetches, checks and starts the patch, and ends.
+    question = StartAndAsk();
+    ASSERT_NE(question, 0u) << run_.DebugLog();
+    run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
+    EXPECT_NE(run_.program.Wait(60s), -1) << "the program ends after starting the patch";
+    EXPECT_TRUE(xtest::PollUntil([&] { return fs::exists(Marker()); }, 20s)) << run_.DebugLog();
+    EXPECT_TRUE(AskedFor(server_, "/down/patch.exe"));
+    EXPECT_TRUE(AskedFor(server_, "/down/patch.exe.sig"));
+    EXPECT_NE(run_.TraceLog().find("[SELFUPDATE] Velmora//Updater/Patch.exe->" + run_.UserFolder() + "/Patch.exe"),
+              std::string::npos);
+    EXPECT_EQ(run_.DebugLog().find("[SELFUPDATE][ERR]"), std::string::npos);
+    EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
+}
+
+TEST_F(SelfUpdateFlow, APatchSignedByAnotherKeyIsDeletedAndNeverRuns) {
+    test::TempDir keys("norvale-keys");
+    OfferDemoPatch(server_, keys / "stranger.pem");
+    ASSERT_TRUE(fs::exists(keys / "stranger.pem.pub")) << "make-demo made no key";
+    const Window question = StartAndAsk();
+    ASSERT_NE(question, 0u) << run_.DebugLog();
+    run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
+    EXPECT_NE(run_.program.Wait(60s), -1);
+    EXPECT_TRUE(AskedFor(server_, "/down/patch.exe.sig"));
+    EXPECT_NE(run_.DebugLog().find("[SELFUPDATE][ERR]"), std::string::npos) << run_.DebugLog();
+    EXPECT_FALSE(fs::exists(run_.UserFolder() + "/Patch.exe"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(Marker()));
+    EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
+}
+
+}  // namespace
