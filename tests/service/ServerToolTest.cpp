@@ -15,6 +15,17 @@ TEST(ServerTool, HelpAndBadArguments) {
     EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --bogus 2>/dev/null").exitCode, 2);
     EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --data /nonexistent/x 2>/dev/null").exitCode, 2);
     EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --data . --fault explode 2>/dev/null").exitCode, 2);
+    for (const char* option : {"--read-timeout", "--write-timeout", "--keep-alive-timeout", "--max-connections",
+                               "--max-client-connections", "--token-key-file", "--session-idle", "--session-lifetime",
+                               "--accel-redirect", "--report-max-size", "--report-keep"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    test::TempDir dir("norvale-tool");
+    test::WriteFile(dir / "short.key", "too short");
+    for (const std::string& bad : {std::string("--read-timeout soon"), std::string("--max-connections 0"),
+                                   std::string("--accel-redirect files"), "--token-key-file " + (dir / "short.key"),
+                                   std::string("--token-key-file /nonexistent/key")})
+        EXPECT_EQ(test::RunCommand(test::ServerBinary() + " --data " + test::DemoData() + " " + bad + " 2>/dev/null").exitCode, 2)
+            << bad;
 }
 
 TEST(ServerTool, DemoDataIsDeterministicAndComplete) {

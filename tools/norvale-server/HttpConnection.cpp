@@ -1,5 +1,8 @@
 #include "HttpConnection.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,6 +78,21 @@ HttpConnectionServer::HttpConnectionServer(SSL_CTX* tls, const ServerLimits& lim
     : tls_(tls), limits_(limits), slots_(slots) {
     int threads = limits.maxConnections + 64;
     new_task_queue = [threads] { return new ConnectionQueue(threads); };
+}
+
+void HttpConnectionServer::WidenListenQueue(int port) const {
+    // httplib keeps its socket to itself; find it among the process's listening sockets.
+    for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) continue;
+        int bound = addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
 }
 
 const std::string& HttpConnectionServer::CurrentRawRequest() { return t_rawRequest; }

@@ -22,6 +22,10 @@ public:
     // `tls` is not owned; null serves plain HTTP. `slots` is shared by all listeners.
     HttpConnectionServer(SSL_CTX* tls, const ServerLimits& limits, ConnectionSlots& slots);
     bool secure() const { return tls_ != nullptr; }
+    // httplib listens with a queue of 5: when hundreds of clients connect at once, the
+    // rest of them would wait for their connection requests to be sent again (1 s, 3 s,
+    // 7 s). Gives the bound socket of `port` the system's longest queue.
+    void WidenListenQueue(int port) const;
 
     // The bytes received for the request being handled on this thread (head and body),
     // exactly as they came over the connection (after TLS).

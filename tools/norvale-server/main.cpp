@@ -246,8 +246,10 @@ void RaiseOpenFileLimit() {
 }
 
 int Bind(HttpConnectionServer& server, const Options& options, int port) {
-    if (port == 0) return server.bind_to_any_port(options.host);
-    return server.bind_to_port(options.host, port) ? port : -1;
+    if (port == 0) port = server.bind_to_any_port(options.host);
+    else if (!server.bind_to_port(options.host, port)) port = -1;
+    if (port > 0) server.WidenListenQueue(port);
+    return port;
 }
 
 }  // namespace
