@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,10 +108,27 @@ bool ConnectionSocket::WaitForData(int ms) {
     return WaitFor(Wait::Read, Clock::now() + std::chrono::milliseconds(ms));
 }
 
+// The kernel reports room to write only when a third of the send buffer is free; with a
+// buffer grown to megabytes a client reading at 50 kB/s gets there only every half
+// minute. A client is stalled only when it took nothing (the queue did not shrink).
+bool ConnectionSocket::WaitWritable(int stallMs) const {
+    int queued = Queued();
+    for (;;) {
+        if (WaitFor(Wait::Write, Clock::now() + std::chrono::milliseconds(stallMs))) return true;
+        int now = Queued();
+        if (ServerStopping() || now < 0 || now >= queued) return false;
+        queued = now;
+    }
+}
+
+int ConnectionSocket::Queued() const {
+    int queued = 0;
+    return ioctl(fd_, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 bool ConnectionSocket::SendAll(const char* data, size_t size, int stallMs) {
     size_t done = 0;
     while (done < size) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(stallMs);
         size_t piece = std::min<size_t>(size - done, 1 << 20);
         if (ssl_) {
             int w = SSL_write(ssl_.get(), data + done, static_cast<int>(piece));
@@ -117,7 +136,9 @@ bool ConnectionSocket::SendAll(const char* data, size_t size, int stallMs) {
                 done += static_cast<size_t>(w);
                 continue;
             }
-            if (!AwaitTls(w, deadline)) return false;
+            if (SSL_get_error(ssl_.get(), w) == SSL_ERROR_WANT_WRITE ? !WaitWritable(stallMs)
+                                                                      : !AwaitTls(w, Clock::now() + std::chrono::milliseconds(stallMs)))
+                return false;
             continue;
         }
         ssize_t n = send(fd_, data + done, piece, MSG_NOSIGNAL);
@@ -127,7 +148,7 @@ bool ConnectionSocket::SendAll(const char* data, size_t size, int stallMs) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (!WaitFor(Wait::Write, deadline)) return false;
+        if (!WaitWritable(stallMs)) return false;
     }
     return true;
 }

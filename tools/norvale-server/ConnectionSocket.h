@@ -43,6 +43,8 @@ private:
     bool WaitFor(Wait what, Clock::time_point deadline) const;
     // After a TLS call that could not finish: waits for what it needs; false: give up.
     bool AwaitTls(int rc, Clock::time_point deadline) const;
+    bool WaitWritable(int stallMs) const;
+    int Queued() const;  // bytes sent and not yet acknowledged; -1 when unknown
     bool Pending() const;
 
     int fd_;
