@@ -53,10 +53,11 @@ bool CTelvio_App::InitInstance() {
 
     if (!PrepareFoldersAndSkin()) return false;
 
+    // The update question comes before the main window, in a window of its own; without
+    // a display neither can be shown.
+    std::string error;
+    if (!OpenWindowHost(error)) return ReportNoDisplay(error);
     if (services_.checkSelfUpdate) {
-        // The update question comes before the main window, in a window of its own.
-        std::string error;
-        OpenWindowHost(error);
         switch (services_.checkSelfUpdate()) {
             case SelfUpdateOutcome::UpToDate: break;
             case SelfUpdateOutcome::Accepted:
@@ -122,14 +123,16 @@ bool CTelvio_App::OpenWindowHost(std::string& error) {
     return true;
 }
 
+bool CTelvio_App::ReportNoDisplay(const std::string& error) {
+    TraceLog("no display: %s", error.c_str());
+    DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
+    ShowStartupError("The window cannot be opened: no display is available.", "Nor Vale");
+    return false;
+}
+
 bool CTelvio_App::CreateMainWindow() {
     std::string error;
-    if (!OpenWindowHost(error)) {
-        TraceLog("no display: %s", error.c_str());
-        DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
-        ShowStartupError("The window cannot be opened: no display is available.", "Nor Vale");
-        return false;
-    }
+    if (!OpenWindowHost(error)) return ReportNoDisplay(error);
     window_ = std::make_unique<CMainWindow>(host_.get());
     GetAppContext()->m_pMainWnd = window_.get();
     if (!window_->Create()) {

@@ -42,6 +42,8 @@ private:
     bool LoadSkinAndSharedImages();
     // The window host (and the fonts) once; false without a display.
     bool OpenWindowHost(std::string& error);
+    // Logs and shows that no window can open; false.
+    bool ReportNoDisplay(const std::string& error);
     bool CreateMainWindow();
     void OnRaiseRequest();
 

@@ -2,6 +2,7 @@
 
 #include "service/PatchSignature.h"
 #include "tests/service/PatchSigning.h"
+#include "tests/service/ServerFixture.h"
 
 namespace {
 
@@ -55,6 +56,22 @@ TEST_F(PatchSignatureTest, TheSigningScriptChecksAgainstThePublicKeyWhenGiven) {
     const std::string script = std::string(NORVALE_SOURCE_DIR) + "/scripts/sign-patch ";
     EXPECT_EQ(test::RunCommand(script + test::OtherKey() + " " + patch_ + " " + test::OtherPublicKey() + " >/dev/null 2>&1").exitCode, 0);
     EXPECT_NE(test::RunCommand(script + test::OtherKey() + " " + patch_ + " " + test::StagedReleaseKey() + " >/dev/null 2>&1").exitCode, 0);
+}
+
+// make-demo signs its demo patch with the key it is given, or with one it makes.
+TEST_F(PatchSignatureTest, TheDemoPatchVerifiesWithTheKeyMakeDemoMadeOrWasGiven) {
+    for (const std::string& key : {dir_ / "made.pem", test::OtherKey()}) {
+        test::TempDir demo("norvale-demo-sig");
+        ASSERT_EQ(test::RunCommand(test::ServerBinary() + " make-demo " + demo.path() + " --size 1 --sign-key " + key +
+                                   " >/dev/null")
+                      .exitCode,
+                  0);
+        const std::string patch = test::ReadFile(demo / "down/patch.exe");
+        const std::string publicKey = key == test::OtherKey() ? test::OtherPublicKey() : key + ".pub";
+        EXPECT_EQ(Check(publicKey, patch, test::ReadFile(demo / "down/patch.exe.sig")), kSignatureValid) << key;
+        EXPECT_EQ(Check(test::StagedReleaseKey(), patch, test::ReadFile(demo / "down/patch.exe.sig")),
+                  kSignatureMismatch);
+    }
 }
 
 }  // namespace
