@@ -88,6 +88,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string content(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        ssize_t n = ::read(fd.get(), content.data() + done, limit - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    content.resize(done);
+    return content;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
     std::string temp = path + ".tmp." + std::to_string(::getpid());
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));

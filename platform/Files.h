@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ bool RemoveFile(const std::string& path);
 
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// At most `limit` bytes from the start of a regular file, or nothing when it cannot be
+// read. Never waits: a FIFO or device at the path is refused instead of read.
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t limit);
 
 // Writes the content to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see either the old or the new file.

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/Files.h"
 #include "platform/Volumes.h"
@@ -22,12 +25,16 @@ std::string DefaultFile() {
 MountTableWatch::MountTableWatch() : MountTableWatch(DefaultFile()) {}
 
 MountTableWatch::MountTableWatch(std::string file) : file_(std::move(file)) {
-    if (file_.compare(0, 6, "/proc/") == 0) fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_.compare(0, 6, "/proc/") == 0)
+        fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    else
+        WatchFileFolder();  // before the first look, so no change falls between
     snapshot_ = Content(file_);
 }
 
 MountTableWatch::~MountTableWatch() {
-    if (fd_ >= 0) ::close(fd_);
+    for (int fd : {fd_, notify_})
+        if (fd >= 0) ::close(fd);
 }
 
 bool MountTableWatch::KernelFlaggedChange() {
@@ -39,6 +46,35 @@ bool MountTableWatch::Changed() {
     // The kernel's flag is cheap to ask; the content decides, since the flag also
     // rises for changes that leave the table as it was.
     if (fd_ >= 0 && !KernelFlaggedChange()) return false;
+    return ContentChanged();
+}
+
+void MountTableWatch::WatchFileFolder() {
+    // The folder, not the file: a writer may replace the file by renaming another over
+    // it. Only finished writes count; a file seen half written would look like a table
+    // without volumes.
+    std::string folder = std::filesystem::path(file_).parent_path().string();
+    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_ >= 0 && ::inotify_add_watch(notify_, folder.empty() ? "." : folder.c_str(),
+                                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0) {
+        ::close(notify_);
+        notify_ = -1;
+    }
+}
+
+int MountTableWatch::WakeDescriptor() const { return fd_ >= 0 ? fd_ : notify_; }
+
+short MountTableWatch::WakeEvents() const { return fd_ >= 0 ? POLLPRI | POLLERR : POLLIN; }
+
+void MountTableWatch::DrainFileEvents() {
+    if (notify_ < 0) return;
+    alignas(inotify_event) char events[4096];
+    while (::read(notify_, events, sizeof events) > 0) {
+    }
+}
+
+bool MountTableWatch::ContentChanged() {
+    DrainFileEvents();
     std::string now = Content(file_);
     if (now == snapshot_) return false;
     snapshot_ = std::move(now);

@@ -18,11 +18,27 @@ public:
     // True once for each change since the last call (or since construction). Does not block.
     bool Changed();
 
+    // For callers that sleep in an event loop instead of asking on a timer: a descriptor
+    // that poll() reports when the table may have changed.
+    // The kernel's flag on a /proc table is taken by that poll, so the caller then asks
+    // ContentChanged(), not Changed(). -1 when no descriptor can be had.
+    int WakeDescriptor() const;
+    // The poll() events to wait for on it: POLLPRI and POLLERR on a /proc table (which
+    // is always readable), POLLIN on the others.
+    short WakeEvents() const;
+
+    // Clears what woke the descriptor and tells whether the table's content differs from
+    // the last one seen (the wake also comes for writes that leave it as it was).
+    bool ContentChanged();
+
 private:
     bool KernelFlaggedChange();
+    void WatchFileFolder();
+    void DrainFileEvents();
 
     std::string file_;
-    int fd_ = -1;  // open on a /proc mount table only
+    int fd_ = -1;      // open on a /proc mount table only
+    int notify_ = -1;  // inotify on the folder of any other file
     std::string snapshot_;
 };
 

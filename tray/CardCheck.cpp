@@ -1,0 +1,40 @@
+#include "tray/CardCheck.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Files.h"
+
+namespace tray {
+namespace {
+
+constexpr std::array<std::string_view, 7> kSupportedModels = {"TF", "RW", "TD", "MLRB", "MLTN", "TB", "TB24V"};
+
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
+}  // namespace
+
+std::optional<std::string> ModelCodeOf(std::string_view fileStart) {
+    std::string_view line = fileStart.substr(0, kFirstLineLimit);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (std::any_of(line.begin(), line.end(), IsControlByte)) return std::nullopt;
+    return std::string(line.substr(0, line.find('.')));
+}
+
+bool IsSupportedModel(std::string_view code) {
+    return std::find(kSupportedModels.begin(), kSupportedModels.end(), code) != kSupportedModels.end();
+}
+
+bool IsSupportedCard(const std::string& root) {
+    if (root.empty()) return false;
+    const std::string path = root + (root.back() == '/' ? "" : "/") + kCardVersionFile;
+    const std::optional<std::string> start = platform::ReadFileStart(path, kFirstLineLimit);
+    if (!start) return false;
+    const std::optional<std::string> code = ModelCodeOf(*start);
+    return code && IsSupportedModel(*code);
+}
+
+}  // namespace tray

@@ -1,0 +1,20 @@
+#include "tray/StartNorvale.h"
+
+#include <string>
+
+#include "platform/DebugOutput.h"
+#include "platform/DetachedProcess.h"
+#include "platform/Folders.h"
+
+namespace tray {
+
+bool StartNorvale() {
+    const std::string program = platform::ExecutableFolder() + "/Norvale";
+    const bool started = platform::StartDetachedProcess({program});
+    platform::DebugOutput(((started ? "Norvale_TrayApp: started " : "Norvale_TrayApp: could not start ") + program +
+                           "\n")
+                              .c_str());
+    return started;
+}
+
+}  // namespace tray

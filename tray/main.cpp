@@ -1,0 +1,75 @@
+// Norvale_TrayApp: sits in the notification area and starts Norvale when the user asks
+// for it, or by itself when the card of a supported vehicle is inserted.
+//
+//   Norvale_TrayApp          ends a running launcher of this user and takes its place
+//   Norvale_TrayApp close    ends a running launcher and starts nothing
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Folders.h"
+#include "tray/CardWatch.h"
+#include "tray/CommandLine.h"
+#include "tray/LauncherInstance.h"
+#include "tray/StartNorvale.h"
+#include "tray/TrayIcon.h"
+
+namespace {
+
+// Ends the loop from any thread (the socket's listener asks from its own).
+void QuitSoon() {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
+gboolean OnMountTableWake(gint, GIOCondition, gpointer data) {
+    auto* cards = static_cast<tray::CardWatch*>(data);
+    if (!cards->SupportedCardsArrived().empty()) tray::StartNorvale();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean OnStopSignal(gpointer) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string name = tray::LauncherInstance::DefaultName();
+    if (tray::AsksToClose(arguments)) {
+        tray::LauncherInstance::CloseRunning(name);
+        return 0;
+    }
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "Norvale_TrayApp: no desktop to show the icon on (DISPLAY)\n");
+        return 1;
+    }
+    tray::LauncherInstance instance(name, QuitSoon);
+    if (!instance.TakeOver()) {
+        std::fprintf(stderr, "Norvale_TrayApp: the running launcher did not give way\n");
+        return 1;
+    }
+
+    tray::CardWatch cards;
+    const int wake = cards.WakeDescriptor();
+    // GLib's conditions are poll()'s events.
+    if (wake >= 0) g_unix_fd_add(wake, static_cast<GIOCondition>(cards.WakeEvents()), OnMountTableWake, &cards);
+    g_unix_signal_add(SIGTERM, OnStopSignal, nullptr);
+    g_unix_signal_add(SIGINT, OnStopSignal, nullptr);
+
+    {
+        tray::TrayIcon icon(platform::ExecutableFolder() + "/icons", {[] { tray::StartNorvale(); }, [] { gtk_main_quit(); }});
+        gtk_main();
+    }
+    return 0;
+}
