@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ gboolean OnMountTableWake(gint, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// GTK without its OpenGL probe: opening the display would otherwise load the GL driver
+// (with a software renderer, over 40 MB) to choose visuals the launcher never draws
+// with. The variable is not passed on to the programs the launcher starts.
+bool OpenDisplayWithoutGl(int& argc, char**& argv) {
+    const bool userChoice = std::getenv("GDK_GL") != nullptr;
+    if (!userChoice) setenv("GDK_GL", "disable", 1);
+    const bool opened = gtk_init_check(&argc, &argv);
+    if (!userChoice) unsetenv("GDK_GL");
+    return opened;
+}
+
 gboolean OnStopSignal(gpointer) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
@@ -50,7 +62,7 @@ int main(int argc, char** argv) {
         tray::LauncherInstance::CloseRunning(name);
         return 0;
     }
-    if (!gtk_init_check(&argc, &argv)) {
+    if (!OpenDisplayWithoutGl(argc, argv)) {
         std::fprintf(stderr, "Norvale_TrayApp: no desktop to show the icon on (DISPLAY)\n");
         return 1;
     }

@@ -17,26 +17,11 @@
 #include <vector>
 
 #include "tests/app/NorvaleRun.h"
+#include "tests/app/ProcessStats.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// utime + stime of the process in clock ticks; -1 when it is gone.
-long long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return -1;
-    // The fields after the command name (which may hold spaces) start with field 3.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
-}
 
 double Load1() {
     double load[1] = {0};
@@ -67,10 +52,10 @@ int main(int argc, char** argv) {
                 run.DisplayName().c_str(), windows, seconds);
     for (int w = 0; w < windows; ++w) {
         const double loadBefore = Load1();
-        const long long before = CpuTicks(pid);
+        const long long before = xtest::CpuTicks(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const long long after = CpuTicks(pid);
+        const long long after = xtest::CpuTicks(pid);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (before < 0 || after < 0) {
             std::fprintf(stderr, "Norvale ended during the measurement\n");
