@@ -71,3 +71,34 @@ TEST(TrayApp, DoubleClickOnTheIconStartsNorvaleASingleClickDoesNot) {
     xtest::PointerClicks(run.X().Dpy(), icon, 8, 8, 2);
     EXPECT_NE(run.X().WaitFor(xtest::kMainTitle, 60s), 0u) << "no Norvale window after a double click";
 }
+
+TEST(TrayApp, RightClickShowsTheMenuWhoseOpenStartsNorvaleAndCloseEndsTheLauncher) {
+    TrayRun run;
+    ASSERT_TRUE(run.Ready()) << "norvale-server or Xvfb did not start";
+    if (!run.HasTray()) GTEST_SKIP() << "no XEmbed tray host (trayer) on this machine";
+    xtest::Child launcher;
+    launcher.pid = run.StartLauncher();
+    const Window icon = run.X().WaitFor(xtest::kIconTitle, 30s);
+    ASSERT_NE(icon, 0u);
+    Display* dpy = run.X().Dpy();
+
+    // The menu holds two items, "Open" above "Close": a click into the upper or lower
+    // quarter of it picks one.
+    const auto pick = [&](int quarter) {
+        xtest::PointerClicks(dpy, icon, 8, 8, 1, Button3);
+        Window menu = 0;
+        if (!xtest::PollUntil([&] { return (menu = xtest::FindPopupMenu(dpy)) != 0; }, 10s)) return false;
+        int width = 0, height = 0;
+        run.X().Size(menu, width, height);
+        std::this_thread::sleep_for(300ms);
+        xtest::PointerClicks(dpy, menu, width / 2, height * quarter / 4, 1);
+        return true;
+    };
+    ASSERT_TRUE(pick(1)) << "no menu after a right click";
+    EXPECT_NE(run.X().WaitFor(xtest::kMainTitle, 60s), 0u) << "\"Open\" started no Norvale";
+    EXPECT_TRUE(xtest::PollUntil([&] { return xtest::FindPopupMenu(dpy) == 0; }, 10s)) << "the menu closed";
+
+    ASSERT_TRUE(pick(3)) << "no menu after a right click";
+    EXPECT_EQ(launcher.Wait(10s), 0) << "\"Close\" ended the launcher";
+    EXPECT_TRUE(xtest::PollUntil([&] { return run.Icons() == 0; }, 10s)) << "the icon is gone";
+}

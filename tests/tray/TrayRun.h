@@ -54,18 +54,43 @@ inline int CountWindows(Display* dpy, Window root, const std::string& title) {
 // Left clicks at a window's point through the X server's input (XTEST), as a user's
 // pointer makes them: the toolkit reads its pointer through XInput 2, which sent events
 // do not reach.
-inline void PointerClicks(Display* dpy, Window window, int x, int y, int clicks) {
+inline void PointerClicks(Display* dpy, Window window, int x, int y, int clicks, unsigned button = Button1) {
     int rootX = 0, rootY = 0;
     Window child;
     XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(dpy, -1, rootX, rootY, CurrentTime);
     XSync(dpy, False);
     for (int i = 0; i < clicks; ++i) {
-        XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(dpy, Button1, False, CurrentTime);
+        XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, button, False, CurrentTime);
         XSync(dpy, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
+}
+
+// The first viewable top-level window that says it is a pop-up menu; 0 when none.
+inline Window FindPopupMenu(Display* dpy) {
+    const Atom typeAtom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    const Atom popupMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    Window parent, rootReturn, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &rootReturn, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (XGetWindowProperty(dpy, children[i], typeAtom, 0, 1, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+                Success &&
+            data) {
+            if (n == 1 && *reinterpret_cast<Atom*>(data) == popupMenu) found = children[i];
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 class TrayRun {
