@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// Starts a program found on PATH with these arguments (argv[0] is the program), never
-// through a shell, and does not wait for it; the child is reaped in the background.
+// Starts a program (a path, or a name found on PATH) with these arguments (argv[0] is the
+// program), never through a shell, with this process's environment and its signals at
+// their defaults, and does not wait for it; the child is reaped in the background.
 // False when it could not be started.
 bool LaunchDetached(const std::vector<std::string>& argv);
 

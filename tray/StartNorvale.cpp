@@ -3,14 +3,14 @@
 #include <string>
 
 #include "platform/DebugOutput.h"
-#include "platform/DetachedProcess.h"
 #include "platform/Folders.h"
+#include "platform/Launch.h"
 
 namespace tray {
 
 bool StartNorvale() {
     const std::string program = platform::ExecutableFolder() + "/Norvale";
-    const bool started = platform::StartDetachedProcess({program});
+    const bool started = platform::LaunchDetached({program});
     platform::DebugOutput(((started ? "Norvale_TrayApp: started " : "Norvale_TrayApp: could not start ") + program +
                            "\n")
                               .c_str());

@@ -116,6 +116,9 @@ public:
         std::vector<std::string> env = run_.Environment();
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
         env.push_back("NO_AT_BRIDGE=1");
+        // sanitizer builds: GTK, GLib and fontconfig keep their caches to the end; the
+        // launcher's own units are leak-checked in tray_tests
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
         return env;
     }
     pid_t StartLauncher(const std::vector<std::string>& arguments = {}) {
