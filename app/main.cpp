@@ -10,6 +10,7 @@
 #include "service/SelfUpdate.h"
 #include "service/ServerApi.h"
 #include "update/UpdateScreenLinks.h"
+#include "update/UpdateGlobals.h"
 
 int main() {
     // The global context exists before the application object starts.
@@ -24,6 +25,7 @@ int main() {
     SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); }});
     // Closing reports the result (when there is one) and ends the server session.
     ExitServices exit;
+    exit.saveCrcCache = SaveCrcCacheIfChanged;
     exit.sendResult = [](int result, const std::string& message) { NAVI_SVAPI_DOWNLOADED_RESULT(result, message); };
     exit.closeSession = [](const std::string& token) { NAVI_SVAPI_SESSION_DELETE(token); };
     SetExitServices(std::move(exit));

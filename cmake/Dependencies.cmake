@@ -9,6 +9,8 @@ pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
+# CRC-32 of downloaded files (carry-less-multiply folding)
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 find_package(PNG REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # Drawing and images: AGG with its FreeType font engine, libpng (above), libjpeg.

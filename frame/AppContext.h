@@ -12,6 +12,7 @@
 class CMainWindow;
 class UI_VW;
 class DLG_CAR_INFO;
+class CUpdateFileList;
 
 // The one process-wide record of the main program: window, settings, identity,
 // drives and card, server answers and the update's shared state. Reached through
@@ -67,6 +68,8 @@ struct AppContext {
     std::string m_updateEndTime;
     std::string m_accessToken;
     std::string m_resp_update_id;
+    // The update's file lists (update/UpdateGlobals.h binds the one list at its first use).
+    CUpdateFileList* m_updateFiles = nullptr;
 
     // Vehicle: the model table and the chosen vehicle
     RECORD_ARRAY m_models;  // ModelRecord entries
@@ -83,6 +86,11 @@ struct AppContext {
     char m_newAppVersion[50] = {};
     char m_oldFirmwareVersion[1024] = {};
     char m_oldMapVersion[50] = {};
+    char m_oldAppVersion[50] = {};
+    // The selected versions as LoadVersionInfo saw them (result report, up-to-date check)
+    char m_snapFirmwareVersion[1024] = {};
+    char m_snapMapVersion[50] = {};
+    char m_snapAppVersion[50] = {};
     char m_sdVersion[50] = {};
     char m_sdSwVersion[50] = {};
     char m_sdSwVersionText[1024] = {};

@@ -29,15 +29,14 @@ bool HasStrings(const Json::Value& object, std::initializer_list<const char*> na
     return true;
 }
 
+// A number must fit 32 bits; a string is read as C's atoi reads it ("" gives 0, "12ab"
+// gives 12, a leading "-" negates), keeping the low 32 bits, so every CRC written as
+// text comes back whole.
 std::optional<std::uint32_t> CrcOf(const Json::Value& value) {
     if (value.isIntegral() && value.isUInt64() && value.asUInt64() <= 0xFFFFFFFFULL)
         return static_cast<std::uint32_t>(value.asUInt64());
     if (!value.isString()) return std::nullopt;
-    std::string text = value.asString();
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
-    if (number > 0xFFFFFFFFULL) return std::nullopt;
-    return static_cast<std::uint32_t>(number);
+    return static_cast<std::uint32_t>(std::strtoll(value.asCString(), nullptr, 10));
 }
 
 }  // namespace
@@ -113,8 +112,11 @@ LatestVersionAnswer ParseLatestVersion(const std::string& answer, const std::str
 }
 
 bool IsPlainRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) return false;
-    size_t start = 0;
+    // One leading separator is allowed: the path is still taken from the folder's top.
+    size_t first = !path.empty() && (path[0] == '/' || path[0] == '\\') ? 1 : 0;
+    if (path.size() == first || path[first] == '/' || path[first] == '\\' || path.find(':') != std::string::npos)
+        return false;
+    size_t start = first;
     while (start <= path.size()) {
         size_t end = path.find_first_of("/\\", start);
         if (end == std::string::npos) end = path.size();
@@ -134,7 +136,8 @@ std::vector<FileListEntry> ParseFileList(const std::string& answer) {
             continue;
         auto crc = CrcOf(element["crc"]);
         std::string path = element["path"].asString();
-        if (!crc || !IsPlainRelativePath(path) || path.find('\0') != std::string::npos) continue;
+        if (!crc || path.size() > kMaxListPathLength || !IsPlainRelativePath(path) || path.find('\0') != std::string::npos)
+            continue;
         FileListEntry entry;
         entry.path = path;
         entry.modifiedDate = element["modified_date"].asInt64();

@@ -47,11 +47,15 @@ struct FileListEntry {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
 };
-// File list: entries with all of "path", "modified_date", "size", "crc" ("crc" a number or
-// a decimal string) and a plain relative path (no leading "/" or "\", no ":", no "..").
+// File list: entries with all of "path", "modified_date" (64-bit), "size" (unsigned
+// 64-bit) and "crc" (a 32-bit number, or a string read as atoi reads it: "" gives 0,
+// "12ab" 12), and a plain relative path of at most kMaxListPathLength bytes.
 std::vector<FileListEntry> ParseFileList(const std::string& answer);
+inline constexpr std::size_t kMaxListPathLength = 259;
 
-// True for a path that stays below the folder it is relative to.
+// True for a path that stays below the folder it is relative to: no drive letter or
+// other ":", no ".." component, not empty; it may begin with one "/" or "\" (taken
+// from the folder's top), not with two.
 bool IsPlainRelativePath(const std::string& path);
 
 struct DownloaderVersionAnswer {

@@ -65,29 +65,43 @@ TEST(ServerAnswers, LatestVersionWithFallbackIds) {
 }
 
 TEST(ServerAnswers, FileListEntries) {
-    const char* answer = R"({"files":[
+    const std::string longPath(4000, 'a');
+    const std::string answer = R"({"files":[
       {"path":"NAVI/a.dat","modified_date":1707868800,"size":10,"crc":3735928559},
       {"path":"NAVI/b.dat","modified_date":1707868860,"size":0,"crc":"3735928559"},
       {"path":"c.dat","modified_date":1,"size":1,"crc":"12ab"},
       {"path":"d.dat","modified_date":1,"size":-1,"crc":1},
       {"path":"e.dat","modified_date":1,"size":1},
       {"path":"../up.dat","modified_date":1,"size":1,"crc":1},
-      {"path":"/abs.dat","modified_date":1,"size":1,"crc":1},
-      {"path":"\\abs.dat","modified_date":1,"size":1,"crc":1},
+      {"path":"/abs.dat","modified_date":1,"size":1,"crc":""},
+      {"path":"\\abs2.dat","modified_date":1,"size":1,"crc":1},
+      {"path":"//host/share.dat","modified_date":1,"size":1,"crc":1},
+      {"path":"/../up.dat","modified_date":1,"size":1,"crc":1},
       {"path":"C:evil.dat","modified_date":1,"size":1,"crc":1},
       {"path":"x/../../y","modified_date":1,"size":1,"crc":1},
+      {"path":")" + longPath + R"(","modified_date":1,"size":1,"crc":1},
       {"path":"ok..name/f","modified_date":1,"size":5000000000,"crc":4294967296},
-      {"path":"big/f","modified_date":-5,"size":5000000000,"crc":0}]})";
+      {"path":"big/f","modified_date":-5,"size":5000000000,"crc":0},
+      {"path":"late/f","modified_date":4102444800,"size":1,"crc":"4294967295"}]})";
     std::vector<FileListEntry> files = ParseFileList(answer);
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 7u);
     EXPECT_EQ(files[0].path, "NAVI/a.dat");
     EXPECT_EQ(files[0].crc, 3735928559u);
     EXPECT_EQ(files[0].modifiedDate, 1707868800);
     EXPECT_EQ(files[1].crc, 3735928559u);  // the decimal string form
     EXPECT_EQ(files[1].size, 0u);
-    EXPECT_EQ(files[2].path, "big/f");
-    EXPECT_EQ(files[2].size, 5000000000u);
-    EXPECT_EQ(files[2].modifiedDate, -5);
+    // A CRC string is read as atoi reads it: the entry stays, judged by what it gives.
+    EXPECT_EQ(files[2].path, "c.dat");
+    EXPECT_EQ(files[2].crc, 12u);
+    // One leading separator names the same place as none.
+    EXPECT_EQ(files[3].path, "/abs.dat");
+    EXPECT_EQ(files[3].crc, 0u);
+    EXPECT_EQ(files[4].path, "\\abs2.dat");
+    EXPECT_EQ(files[5].path, "big/f");
+    EXPECT_EQ(files[5].size, 5000000000u);
+    EXPECT_EQ(files[5].modifiedDate, -5);
+    EXPECT_EQ(files[6].modifiedDate, 4102444800);  // after 2038
+    EXPECT_EQ(files[6].crc, 4294967295u);
     EXPECT_TRUE(ParseFileList(R"({"files":{"path":"a"}})").empty());
 }
 

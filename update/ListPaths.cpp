@@ -1,0 +1,36 @@
+#include "update/ListPaths.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string ModelFilePath(const std::string& modelDirectory, const std::string& listPath) {
+    size_t start = 0;
+    while (start < listPath.size() && IsSeparator(listPath[start])) ++start;
+    std::string path = modelDirectory + "/" + listPath.substr(start);
+    for (size_t i = modelDirectory.size(); i < path.size(); ++i)
+        if (path[i] == '\\') path[i] = '/';
+    return path;
+}
+
+std::string ListFileForm(const std::string& listPath) {
+    std::string text = listPath;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+std::string TopFolderOf(const std::string& listPath) {
+    if (listPath.empty()) return {};
+    size_t end = listPath.find_first_of("/\\", 1);
+    if (end == std::string::npos) return {};
+    size_t start = IsSeparator(listPath[0]) ? 1 : 0;
+    return listPath.substr(start, end - start);
+}
+
+bool IsUsableModelFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
