@@ -17,8 +17,13 @@
 #include "service/ServiceMessage.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/service/ServerFixture.h"
+#include "tests/BenchSupport.h"
 
 namespace {
+
+using bench::Median;
+using bench::Seconds;
+using bench::WriteFileOfSize;
 
 constexpr std::uint64_t kGiB = 1ULL << 30;
 std::uint64_t g_received = 0;
@@ -27,18 +32,6 @@ void CountBytes(int code, std::uint32_t a, std::uint32_t, const char*) {
     if (code == 40) g_received += a;
 }
 int QuietMessage(const char*, const char*, unsigned) { return 1; }
-
-void WriteFileOfSize(const std::string& path, std::uint64_t size) {
-    std::ofstream out(path, std::ios::binary);
-    std::vector<std::uint64_t> block(1 << 17);
-    std::uint64_t x = 88172645463325252ULL;
-    for (std::uint64_t done = 0; done < size;) {
-        for (auto& w : block) w = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
-        std::uint64_t n = std::min<std::uint64_t>(size - done, block.size() * 8);
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-        done += n;
-    }
-}
 
 // CPU seconds (user and system) this process has used; the curl tool is a child and
 // not counted.
@@ -53,17 +46,6 @@ long PeakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-double Seconds(const std::function<void()>& run) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

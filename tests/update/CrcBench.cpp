@@ -1,0 +1,148 @@
+// CRC benchmark. Part 1: the CRC of a 1 GiB file that is in the page cache, through
+// GetFileCrc (ISA-L folding over 4 MiB reads), beside memcpy of the same 1 GiB (the
+// memory bandwidth), the byte-wise table loop and zlib's crc32 over the same reads, and
+// the other ways of reading (10 MiB mapped views, other read sizes). Part 2: Reset plus
+// Parse of a 10,000-file list whose files are all present with a valid cache.
+// Prints medians and ratios.
+//   build/bin/update_crc_bench [rounds] [folder for the 1 GiB file]
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "frame/AppContext.h"
+#include "frame/CopyText.h"
+#include "frame/Log.h"
+#include "platform/FileScan.h"
+#include "platform/MappedRegion.h"
+#include "tests/TestSupport.h"
+#include "update/CCRCChecker.h"
+#include "update/CCachedCRCChecker.h"
+#include "update/CUpdateFileList.h"
+#include "update/Crc32.h"
+#include "update/FileCrc.h"
+#include "tests/BenchSupport.h"
+
+namespace {
+
+using bench::Median;
+using bench::Seconds;
+using bench::WriteFileOfSize;
+
+constexpr std::uint64_t kGiB = 1ULL << 30;
+
+struct Row {
+    const char* name;
+    std::function<std::uint32_t()> run;  // returns the CRC (0 for memcpy)
+    int rounds;
+    double median = 0;
+};
+
+std::uint32_t CrcWithScan(const std::string& path, int (*scan)(const std::string&, std::size_t, const platform::ScanConsumer&),
+                          std::size_t bytes, std::uint32_t (*fold)(std::uint32_t, const void*, std::size_t)) {
+    std::uint32_t crc = 0;
+    scan(path, bytes, [&](const unsigned char* data, std::size_t size) { crc = fold(crc, data, size); });
+    return crc;
+}
+
+std::uint32_t ZlibFold(std::uint32_t crc, const void* data, std::size_t size) {
+    return static_cast<std::uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+void CrcOfAFile(int rounds, const std::string& folder) {
+    const std::string path = folder + "/crc-bench-1GiB.bin";
+    WriteFileOfSize(path, kGiB);
+    platform::MappedRegion source;
+    source.Open(path, false);
+    std::vector<unsigned char> target(64u << 20);
+    CCRCChecker checker;
+    std::vector<Row> rows = {
+        {"memcpy of 1 GiB (page cache to memory)",
+         [&] {
+             for (std::size_t at = 0; at < source.Size(); at += target.size())
+                 std::memcpy(target.data(), source.Data() + at, std::min(target.size(), source.Size() - at));
+             return std::uint32_t(target[12345]);
+         },
+         rounds},
+        {"GetFileCrc (ISA-L, 4 MiB reads)",
+         [&] {
+             std::uint32_t crc = 0;
+             checker.GetFileCrc(path, crc);
+             return crc;
+         },
+         rounds},
+        {"ISA-L over 10 MiB mapped views", [&] { return CrcWithScan(path, platform::ScanFileViews, 10u << 20, Crc32Update); }, rounds},
+        {"ISA-L over 1 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 1u << 20, Crc32Update); }, rounds},
+        {"ISA-L over 16 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 16u << 20, Crc32Update); }, rounds},
+        {"zlib crc32 over 4 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 4u << 20, ZlibFold); }, rounds},
+        {"byte-wise table loop over 4 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 4u << 20, Crc32Bytewise); },
+         std::max(1, rounds / 2)},
+    };
+    std::uint32_t expected = 0;
+    for (Row& row : rows) {
+        std::vector<double> times;
+        std::uint32_t crc = 0;
+        for (int i = 0; i < row.rounds; ++i) times.push_back(Seconds([&] { crc = row.run(); }));
+        row.median = Median(times);
+        if (&row == &rows[1]) expected = crc;
+        const bool isCrc = &row != &rows[0];
+        std::printf("%-42s %7.3f s  %6.2f GB/s%s\n", row.name, row.median, kGiB / row.median / 1e9,
+                    isCrc && crc != expected ? "  CRC DIFFERS" : "");
+    }
+    std::printf("ratio to memcpy: %.2f x\n", rows[0].median / rows[1].median);
+    std::printf("ratio to byte-wise: %.2f x\n", rows.back().median / rows[1].median);
+    std::printf("ratio to zlib: %.2f x\n", rows[5].median / rows[1].median);
+    std::remove(path.c_str());
+}
+
+void ListCheckOf10000Files(int rounds) {
+    test::TempDir dir("norvale-crc-bench");
+    AppContext* c = GetAppContext();
+    CopyText(c->m_downloadPath, dir.path());
+    c->m_fileName = "MODEL";
+    CopyText(c->m_newMapVersion, "M.1");
+    CopyText(c->m_newFirmwareVersion, "F.1");
+    CopyText(c->m_selectedDrive, "/media/u/CARD/");
+    SetLogFolder(dir.path().c_str());
+    std::string answer = "{\"files\":[";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string relative = "NAVI/DATA/" + std::to_string(i % 100) + "/part_" + std::to_string(i) + ".dat";
+        const std::string content(static_cast<std::size_t>(100 + i % 900), static_cast<char>('a' + i % 26));
+        test::WriteFile(dir.path() + "/MODEL/" + relative, content);
+        const std::uint32_t crc = Crc32Update(0, content.data(), content.size());
+        answer += std::string(i ? "," : "") + "{\"path\":\"" + relative + "\",\"modified_date\":1707868800,\"size\":" +
+                  std::to_string(content.size()) + ",\"crc\":" + std::to_string(crc) + "}";
+    }
+    answer += "]}";
+    CCachedCRCChecker cache;
+    CUpdateFileList list(cache);
+    list.Reset();
+    list.Parse(answer, true);  // measures every file once and fills the cache
+    cache.Save();
+    std::vector<double> times;
+    std::uint64_t readBefore = FileCrcBytesRead();
+    int passed = 0;
+    for (int i = 0; i < rounds; ++i)
+        times.push_back(Seconds([&] {
+            list.Reset();
+            list.Parse(answer, true);
+            passed = list.m_completeCount;
+        }));
+    std::printf("Reset + Parse of 10,000 present files with a valid cache: %.3f s median (%d passed, %llu bytes read)\n",
+                Median(times), passed, static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string folder = argc > 2 ? argv[2] : "/tmp";
+    CrcOfAFile(rounds, folder);
+    ListCheckOf10000Files(rounds);
+    return 0;
+}
