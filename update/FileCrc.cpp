@@ -7,9 +7,10 @@
 
 namespace {
 
-// 4 MiB reads into one buffer measured as fast as mapped views here, and unlike views
-// they cost no page-table work for files far larger than memory (update_crc_bench).
-constexpr std::size_t kReadBytes = 4u << 20;
+// 1 MiB reads into one buffer that stays in the CPU's cache: faster here than 4 and
+// 16 MiB reads and several times faster than 10 MiB mapped views, which pay a page
+// fault for every 4 KiB (update_crc_bench).
+constexpr std::size_t kReadBytes = 1u << 20;
 
 std::atomic<std::uint64_t> g_bytesRead{0};
 

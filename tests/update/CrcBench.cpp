@@ -1,5 +1,5 @@
 // CRC benchmark. Part 1: the CRC of a 1 GiB file that is in the page cache, through
-// GetFileCrc (ISA-L folding over 4 MiB reads), beside memcpy of the same 1 GiB (the
+// GetFileCrc (ISA-L folding over 1 MiB reads), beside memcpy of the same 1 GiB (the
 // memory bandwidth), the byte-wise table loop and zlib's crc32 over the same reads, and
 // the other ways of reading (10 MiB mapped views, other read sizes). Part 2: Reset plus
 // Parse of a 10,000-file list whose files are all present with a valid cache.
@@ -19,7 +19,6 @@
 #include "frame/CopyText.h"
 #include "frame/Log.h"
 #include "platform/FileScan.h"
-#include "platform/MappedRegion.h"
 #include "tests/TestSupport.h"
 #include "update/CCRCChecker.h"
 #include "update/CCachedCRCChecker.h"
@@ -57,19 +56,21 @@ std::uint32_t ZlibFold(std::uint32_t crc, const void* data, std::size_t size) {
 void CrcOfAFile(int rounds, const std::string& folder) {
     const std::string path = folder + "/crc-bench-1GiB.bin";
     WriteFileOfSize(path, kGiB);
-    platform::MappedRegion source;
-    source.Open(path, false);
-    std::vector<unsigned char> target(64u << 20);
+    // memcpy between two buffers of 1 GiB in memory, the source filled from the file.
+    std::vector<unsigned char> source(kGiB), target(kGiB);
+    platform::ScanFileBlocks(path, 4u << 20, [&, at = std::size_t(0)](const unsigned char* data, std::size_t size) mutable {
+        std::memcpy(source.data() + at, data, size);
+        at += size;
+    });
     CCRCChecker checker;
     std::vector<Row> rows = {
-        {"memcpy of 1 GiB (page cache to memory)",
+        {"memcpy of 1 GiB (memory to memory)",
          [&] {
-             for (std::size_t at = 0; at < source.Size(); at += target.size())
-                 std::memcpy(target.data(), source.Data() + at, std::min(target.size(), source.Size() - at));
+             std::memcpy(target.data(), source.data(), source.size());
              return std::uint32_t(target[12345]);
          },
          rounds},
-        {"GetFileCrc (ISA-L, 4 MiB reads)",
+        {"GetFileCrc (ISA-L, 1 MiB reads)",
          [&] {
              std::uint32_t crc = 0;
              checker.GetFileCrc(path, crc);
@@ -77,7 +78,7 @@ void CrcOfAFile(int rounds, const std::string& folder) {
          },
          rounds},
         {"ISA-L over 10 MiB mapped views", [&] { return CrcWithScan(path, platform::ScanFileViews, 10u << 20, Crc32Update); }, rounds},
-        {"ISA-L over 1 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 1u << 20, Crc32Update); }, rounds},
+        {"ISA-L over 4 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 4u << 20, Crc32Update); }, rounds},
         {"ISA-L over 16 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 16u << 20, Crc32Update); }, rounds},
         {"zlib crc32 over 4 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 4u << 20, ZlibFold); }, rounds},
         {"byte-wise table loop over 4 MiB reads", [&] { return CrcWithScan(path, platform::ScanFileBlocks, 4u << 20, Crc32Bytewise); },
