@@ -3,6 +3,7 @@
 #include "frame/CTelvio_App.h"
 #include "frame/FrameServices.h"
 #include "frame/UI_SPLASH.h"
+#include "selection/CardVersionFiles.h"
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/UI_FINI.h"
 #include "selection/UI_MAIN.h"
@@ -22,7 +23,9 @@ int main() {
     SetModelListScreen(ShowModelListScreen);
     CMainWindow::SetFirstScreenHook(ShowFirstScreen);
     // The update screen leads on to the final screen, or back to the vehicle selection.
-    SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); }});
+    SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); },
+                          [](const std::string& folder) { DeleteCardVersionFiles(folder); },
+                          [](const std::string& folder) { WriteCardVersionFiles(folder); }});
     // Closing reports the result (when there is one) and ends the server session.
     ExitServices exit;
     exit.saveCrcCache = SaveCrcCacheIfChanged;

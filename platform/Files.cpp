@@ -105,3 +105,19 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool SetFileTimes(const std::string& path, std::int64_t unixNs) {
+    timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(unixNs / 1000000000);
+    times[0].tv_nsec = static_cast<long>(unixNs % 1000000000);
+    if (times[0].tv_nsec < 0) {
+        times[0].tv_nsec += 1000000000;
+        --times[0].tv_sec;
+    }
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+}  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,13 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
 // Writes the content to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see either the old or the new file.
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace platform
+
+namespace platform {
+
+// Sets a file's last access and last modification times to `unixNs` (nanoseconds since
+// 1970); links are followed. False when the file cannot be changed.
+bool SetFileTimes(const std::string& path, std::int64_t unixNs);
 
 }  // namespace platform

@@ -27,9 +27,12 @@
 #include "uikit/XDC.h"
 #include "update/DownloadEventRelay.h"
 #include "update/FolderChooserDialog.h"
+#include "update/CUpdateFileList.h"
+#include "update/DownloadWorker.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/ProgressText.h"
 #include "update/UpdateFlags.h"
+#include "update/UpdateGlobals.h"
 #include "update/UpdateScreenDrawing.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -238,13 +241,38 @@ bool DLG_CAR_INFO::CheckFreeDiskSpace(const std::string& path, std::uint64_t byt
     return *free >= bytes;
 }
 
-int DLG_CAR_INFO::LoadVersionInfo() { return 0; }
+int DLG_CAR_INFO::LoadVersionInfo() { return m_modelInfo.LoadVersionInfo(); }
 
-int DLG_CAR_INFO::GetModelInfo() { return -1; }
+int DLG_CAR_INFO::GetModelInfo() { return m_modelInfo.GetModelInfo(); }
 
-bool DLG_CAR_INFO::StartDownload(const std::string&) { return false; }
+bool DLG_CAR_INFO::StartDownload(const std::string& folder) {
+    const AppContext& context = *GetAppContext();
+    DownloadWorkerParams params;
+    params.list = &UpdateFiles();
+    params.cache = &CrcCache();
+    params.modelDirectory = folder;
+    params.server = context.m_serverUrl;
+    params.updateId = context.m_resp_update_id;
+    params.naviSubPath = context.m_naviSubPath;
+    params.deleteVersionMarkers = GetUpdateScreenLinks().deleteVersionFiles;
+    params.writeVersionMarkers = GetUpdateScreenLinks().writeVersionFiles;
+    params.leftEarly = [](int result) {
+        DownloadEventRelay::PostTask([result] {
+            if (g_pUpdateScreen) g_pUpdateScreen->OnWorkerLeft(result);
+        });
+    };
+    return StartDownloadWorker([params = std::move(params)] { RunDownloadWorker(params); });
+}
 
-void DLG_CAR_INFO::TakeListTotals() {}
+void DLG_CAR_INFO::TakeListTotals() {
+    const CUpdateFileList& list = UpdateFiles();
+    m_progress.fileCount = list.Count();
+    m_progress.downloadCount = list.DownloadCount();
+    m_progress.totalBytes = list.m_totalBytes;
+    m_progress.completeCount = list.m_completeCount;
+    m_progress.completeBytes = list.m_completeBytes;
+    m_progress.partialBytes = list.m_partialBytes;
+}
 
 void DLG_CAR_INFO::ResetCounters() { m_progress.ResetCounters(); }
 
@@ -287,8 +315,8 @@ bool DLG_CAR_INFO::CardIsUpToDate() const {
     const AppContext& c = *GetAppContext();
     const std::string cardSoftware = c.m_sdVersion[0] != '\0' ? c.m_sdVersion : c.m_oldFirmwareVersion;
     // Versions nobody knows (no answer from the server yet) never make a card up to date.
-    if (c.m_newFirmwareVersion[0] == '\0' || c.m_newMapVersion[0] == '\0') return false;
-    return cardSoftware == c.m_newFirmwareVersion && std::string(c.m_sdMapDataVersion) == c.m_newMapVersion;
+    if (c.m_snapFirmwareVersion[0] == '\0' || c.m_snapMapVersion[0] == '\0') return false;
+    return cardSoftware == c.m_snapFirmwareVersion && std::string(c.m_sdMapDataVersion) == c.m_snapMapVersion;
 }
 
 void DLG_CAR_INFO::EndProgramUpToDate() {

@@ -7,6 +7,7 @@
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 #include "update/DownloadProgress.h"
+#include "update/ModelInfoOperations.h"
 #include "update/UpdateState.h"
 
 class XDC;
@@ -136,6 +137,7 @@ private:
     void DrawProgress(XDC* dc);
     void DrawBusy(XDC* dc);
 
+    ModelInfoOperations m_modelInfo;
     XBMP m_busy;
     XBMP m_titleImages[3];
     XBMP m_actionImages[3];

@@ -1,11 +1,18 @@
 #pragma once
 #include <functional>
 
-// The screens the update screen leads to that live in the selection subsystem above it;
-// the executable installs them.
+#include <string>
+
+// What the update screen uses of the selection subsystem above it: the screens it leads
+// to and the version files it keeps in the model folder; the executable installs them.
 struct UpdateScreenLinks {
     std::function<void(int failedFiles)> showFinalScreen;
     std::function<void()> showVehicleSelection;
+    // The version markers ("swversion/swversion.info", "swversion/sdversion.info") below
+    // a folder: removed when a download starts, written with the new software version
+    // when it has finished.
+    std::function<void(const std::string& folder)> deleteVersionFiles;
+    std::function<void(const std::string& folder)> writeVersionFiles;
 };
 void SetUpdateScreenLinks(UpdateScreenLinks links);
 const UpdateScreenLinks& GetUpdateScreenLinks();

@@ -328,7 +328,7 @@ TEST_F(CarSelectScreenTest, NextWritesTheChoiceAndTheWayBackRestoresIt) {
     EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_INFO_ID);
 
     // "이          전" on the update screen leads back to the vehicle chosen.
-    SetUpdateScreenLinks({nullptr, [] { ShowCarSelectScreen(true); }});
+    SetUpdateScreenLinks({nullptr, [] { ShowCarSelectScreen(true); }, nullptr, nullptr});
     h.Click(600 + 105, 411 + 30);
     SetUpdateScreenLinks({});
     EXPECT_EQ(g_pUpdateScreen, nullptr);

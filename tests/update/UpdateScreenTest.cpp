@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 
 class ScriptedUpdateScreen : public DLG_CAR_INFO {
 public:
+    int LoadVersionInfo() override { return 1; }
     int GetModelInfo() override {
         ++listFetches;
         return listResult;
@@ -116,7 +117,7 @@ protected:
         test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
         setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
         g_downloadState = kDownloadIdle;
-        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, [this] { ++backShown; }});
+        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, [this] { ++backShown; }, nullptr, nullptr});
     }
     void TearDown() override {
         SetUpdateScreenLinks({});

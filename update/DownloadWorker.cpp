@@ -1,0 +1,223 @@
+#include "update/DownloadWorker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "frame/Log.h"
+#include "frame/ProcessFlags.h"
+#include "platform/DebugOutput.h"
+#include "platform/Files.h"
+#include "service/DownloadState.h"
+#include "service/ServerApi.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "update/CCachedCRCChecker.h"
+#include "update/CUpdateFileList.h"
+#include "update/ListPaths.h"
+#include "update/UpdateFlags.h"
+#include "update/UpdateState.h"
+
+namespace {
+
+// FILETIME (100 ns since 1601) to nanoseconds since 1970.
+constexpr std::int64_t kFileTimeUnixOffset = 116444736000000000;
+
+std::uint64_t SizeOf(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
+
+// Bytes already on disk, as event 40 in parts that fit its 32-bit value.
+void SendBytesPresent(std::uint64_t bytes, const std::string& path) {
+    do {
+        const std::uint64_t part = std::min<std::uint64_t>(bytes, UINT32_MAX);
+        SendDownloadEvent(kEventBytes, Low(part), 0, path.c_str());
+        bytes -= part;
+    } while (bytes > 0);
+}
+
+void LogBoth(const std::string& line) {
+    TraceLog("%s", line.c_str());
+    DebugLog("%s", line.c_str());
+}
+
+class Worker {
+public:
+    explicit Worker(const DownloadWorkerParams& params) : p_(params), list_(*params.list) {}
+
+    void Run() {
+        if (p_.deleteVersionMarkers) p_.deleteVersionMarkers(p_.modelDirectory);
+        if (list_.Count() == 0) return;
+        platform::DebugOutput("___LOG_DOWN_START_\n");
+        SendDownloadEvent(kEventWorkerStarted, 0, 0, nullptr);
+        downloader_.SetServer(p_.server.c_str());
+        const std::string subPath = p_.naviSubPath.substr(0, 30);
+        prefix_ = subPath;
+        std::replace(prefix_.begin(), prefix_.end(), '\\', '/');
+        prefix_ += "/";
+        skip_ = subPath.size();
+        g_downloadState = kDownloadRunning;
+        CheckPresentFiles();
+        for (int i = 0; i < list_.Count(); ++i) {
+            if (g_isQuitting) {
+                SendDownloadEvent(kEventQuitting, 0, 0, nullptr);
+                return;
+            }
+            if (g_downloadState == kDownloadStopRequested) {
+                g_downloadState = kDownloadStopped;
+                return;
+            }
+            if (g_downloadState == kDownloadPauseRequested || g_downloadStopFlag) {
+                PauseExit();
+                return;
+            }
+            if (list_.Entry(i).needsDownload && !Handle(i)) return;
+        }
+        platform::DebugOutput("___LOG_DOWN_END_\n");
+        DebugLog("___LOG_DOWN_END_");
+        g_downloadState = kDownloadIdle;
+        // The cache and the markers are written before the screen hears of the end, so
+        // what it starts next (a retry fetches the lists again) finds them complete.
+        if (p_.cache) p_.cache->Save();
+        if (p_.writeVersionMarkers) p_.writeVersionMarkers(p_.modelDirectory);
+        SendDownloadEvent(kEventAllHandled, 0, 0, nullptr);
+    }
+
+private:
+    std::string FullPath(const std::string& listPath) const { return ModelFilePath(p_.modelDirectory, listPath); }
+
+    // Entries this run of the program already downloaded and checked pass here; every
+    // other present file is continued from its size.
+    void CheckPresentFiles() {
+        for (UpdateFileEntry& e : list_.m_fileList) {
+            if (!e.needsDownload) continue;
+            const std::string full = FullPath(e.localPath);
+            if (!platform::PathExists(full)) {
+                e.complete = 0;
+                continue;
+            }
+            e.localSize = SizeOf(full);
+            e.complete = e.localSize == e.size && (e.serverCrc == 0 || e.localCrc == e.serverCrc) ? 1 : 0;
+        }
+    }
+
+    std::string RelativePath(const std::string& localPath) const {
+        if (localPath.find(prefix_) == std::string::npos) return localPath;
+        return localPath.substr(std::min(skip_, localPath.size()));
+    }
+
+    // One entry; false when the worker must end.
+    bool Handle(int index) {
+        UpdateFileEntry& e = list_.Entry(index);
+        const std::string rel = RelativePath(e.localPath);
+        const std::string dest = FullPath(rel);
+        platform::CreateFolders(std::filesystem::path(dest).parent_path().string());
+        const std::string url = MakeFileDownloadPath(p_.updateId, e.isMap != 0, e.serverPath);
+        if (e.complete && e.localSize != 0) {
+            LogBoth("이미 파일이 존재. (정상적인 파일), " + dest);
+            SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+            SendBytesPresent(e.localSize, dest);
+            SendDownloadEvent(kEventFileDone, kFileOk, 0, dest.c_str());
+            return true;
+        }
+        if (e.localSize != 0) {
+            SendBytesPresent(e.localSize, dest);
+            LogBoth("이미 파일이 존재한다. (이어받기 시작), " + dest);
+        }
+        SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+        DebugLog("\n파일 다운로드 요청 URL: %s(%d) \n", url.c_str(), 1192);
+        const int result = downloader_.Download(url.c_str(), dest.c_str(), Low(e.size), High(e.size), 0, 1);
+        if (result != kDownloadDone) {
+            ErrorExit(result, dest, rel);
+            return false;
+        }
+        Check(index, e, dest);
+        return true;
+    }
+
+    // Size, CRC, the server's time and the CRC cache of a downloaded file.
+    void Check(int index, UpdateFileEntry& e, const std::string& dest) {
+        const std::uint64_t size = SizeOf(dest);
+        TraceLog("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
+        DebugLog("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
+        if (e.size != 0 && size != e.size) {
+            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
+            LogBoth("파일 크기 다름");
+            return;
+        }
+        LogBoth("Crc 체크 시작.");
+        std::uint32_t crc = 0;
+        if (p_.cache) p_.cache->GetFileCrc(dest, crc);
+        LogBoth("Crc 체크 끝.");
+        const bool store = size == e.size && e.localCrc == 0;
+        if (store) {
+            TraceLog("[%d] 다운완료. localCrc 저장. %s", index + 1, dest.c_str());
+            DebugLog("[%d] 다운완료. localCrc 저장. %s", index + 1, dest.c_str());
+            e.localCrc = crc;
+        }
+        const bool good = e.serverCrc == 0 || e.serverCrc == crc;
+        if (good && e.modifiedTime != 0) SetTime(dest, e.modifiedTime);
+        // Stored after the time is set, so the cache entry carries the file's final stamp.
+        if (store && p_.cache) {
+            p_.cache->Put(dest, crc, e.isMap != 0);
+            if (storedCrcs_ > 0 && storedCrcs_ % kCrcSaveEvery == 0) p_.cache->Save();
+            ++storedCrcs_;
+        }
+        if (!good) {
+            SendDownloadEvent(kEventFileDone, kFileCrcDiffers, 0, dest.c_str());
+            return;
+        }
+        e.localSize = size;
+        e.complete = 1;
+        const bool pausing = g_downloadState == kDownloadPauseRequested || g_downloadStopFlag;
+        SendDownloadEvent(kEventFileDone, pausing ? kFileOkPaused : kFileOk, 0, dest.c_str());
+    }
+
+    static void SetTime(const std::string& path, std::uint64_t fileTime) {
+        TraceLog("[SET TIME] %s : %u, %u", path.c_str(), Low(fileTime), High(fileTime));
+        const std::int64_t unixNs = (static_cast<std::int64_t>(fileTime) - kFileTimeUnixOffset) * 100;
+        if (!platform::SetFileTimes(path, unixNs)) TraceLog("[SET TIME] error %s", path.c_str());
+    }
+
+    void LeftEarly(int result) {
+        g_downloadStopFlag = true;
+        g_downloadState = kDownloadIdle;
+        if (p_.leftEarly) p_.leftEarly(result);
+    }
+
+    void PauseExit() {
+        LogBoth("일시 정지 상태. 다운로드 종료.");
+        LeftEarly(0);
+    }
+
+    // The screen hears of the failure by event 50 and shows what it means.
+    void ErrorExit(int result, const std::string& dest, const std::string& rel) {
+        platform::DebugOutput("DOWNLOAD_STATE_FILE_2\n");
+        TraceLog("[download error] %s, %d", dest.c_str(), result);
+        DebugLog("[download error] %s, %d", dest.c_str(), result);
+        SendDownloadEvent(kEventRequestFailed, static_cast<std::uint32_t>(result), 0, rel.c_str());
+        g_downloadStopFlag = true;
+        g_downloadState = kDownloadIdle;
+    }
+
+    const DownloadWorkerParams& p_;
+    CUpdateFileList& list_;
+    UI_HTTP_Downloader downloader_;
+    std::string prefix_;
+    std::size_t skip_ = 0;
+    int storedCrcs_ = 0;
+};
+
+}  // namespace
+
+void RunDownloadWorker(const DownloadWorkerParams& params) {
+    g_downloadStopFlag = false;
+    if (g_isQuitting || !params.list) return;
+    Worker(params).Run();
+}
