@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/app/NorvaleRun.h"
+
+// The download road of the real program under Xvfb against norvale-server, without a
+// card: the vehicle is chosen by hand, the download paused and resumed, and the final
+// screen's close reports the result.
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::NorvaleRun;
+namespace fs = std::filesystem;
+
+// The plain question's "예" and the skinned box's single "확  인" (both boxes 540 x 260).
+constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;
+constexpr int kListNextX = 346 + 105, kListNextY = 378 + 25;  // the model list's "다 음"
+constexpr int kModelRow0X = 400, kSubmodelRow0X = 650, kRow0Y = 200;
+constexpr int kSelectNextX = 705, kSelectNextY = 436;  // the selection's "다 음"
+constexpr int kStartX = 705, kStartY = 390;            // the update screen's start button
+constexpr const char* kModelFolder = "TF_H_dravon_telewave";
+constexpr const char* kUpdateId = "236";
+
+std::int64_t Mtime(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : -1;
+}
+
+// Every file of the update's map and firmware folders is in the model folder, byte for
+// byte and with the server's modification time.
+void ExpectSameFiles(const std::string& served, const std::string& downloaded) {
+    int files = 0;
+    for (const char* kind : {"map", "firmware"}) {
+        const fs::path root = fs::path(served) / kind;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path local = fs::path(downloaded) / fs::relative(entry.path(), root);
+            EXPECT_EQ(test::ReadFile(local), test::ReadFile(entry.path())) << local;
+            EXPECT_EQ(Mtime(local), Mtime(entry.path())) << local;
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+class DownloadFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
+        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(run_.X().Open());
+        run_.KeepTraceLog();
+        run_.NoCard();
+        run_.UseServer(server_.http());
+    }
+    // From the start to the update screen: the model list, its no-card notice, the
+    // selection of the first model's first submodel and "다 음".
+    void ChooseVehicle() {
+        ASSERT_NE(run_.StartAndWait(), 0u);
+        ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
+        const Window notice = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+        ASSERT_NE(notice, 0u);
+        run_.X().Click(notice, kOkX, kOkY);
+        ASSERT_TRUE(xtest::PollUntil([&] { return run_.X().Find(xtest::kMessageTitle) == 0; }, 30s));
+        run_.X().Click(run_.MainWindow(), kListNextX, kListNextY);
+        std::this_thread::sleep_for(1s);
+        run_.X().Click(run_.MainWindow(), kModelRow0X, kRow0Y);
+        std::this_thread::sleep_for(500ms);
+        run_.X().Click(run_.MainWindow(), kSubmodelRow0X, kRow0Y);
+        std::this_thread::sleep_for(500ms);
+        run_.X().Click(run_.MainWindow(), kSelectNextX, kSelectNextY);
+        std::this_thread::sleep_for(1s);
+    }
+    std::string Downloaded() const { return run_.UserFolder() + "/Download/" + kModelFolder; }
+    std::string Served() const { return server_.data() + "/updates/" + kUpdateId; }
+    std::string Trace() const { return run_.TraceLog(); }
+
+    test::TestServer server_{test::ServerOptions{{"--fault", "rate=40000@downloads"}}};
+    NorvaleRun run_;
+};
+
+}  // namespace
+
+TEST_F(DownloadFlow, ChooseDownloadPauseResumeThenTheFinalScreenReportsOnClose) {
+    ChooseVehicle();
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "다운로드 시작"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_START") != std::string::npos; }, 60s))
+        << Trace();
+    std::this_thread::sleep_for(1s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "일시 정지"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_PAUSE") != std::string::npos; }, 30s))
+        << Trace();
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("일시 정지 상태. 다운로드 종료.") != std::string::npos; }, 30s));
+    std::this_thread::sleep_for(500ms);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "이어받기"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_RESUME") != std::string::npos; }, 30s));
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("onDownloadEnd()") != std::string::npos; }, 300s)) << Trace();
+    std::this_thread::sleep_for(1s);
+    NorvaleRun::Keep(run_.Capture(), "download-final.png");
+    ExpectSameFiles(Served(), Downloaded());
+
+    // Closing from the final screen reports the finished update.
+    run_.X().RequestClose(run_.MainWindow());
+    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(question, 0u);
+    run_.X().Click(question, kYesX, kYesY);
+    EXPECT_EQ(run_.program.Wait(60s), 0);
+    EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
+    const std::string reports = test::ReadFile(server_.data() + "/reports.jsonl");
+    EXPECT_NE(reports.find("I'm ok"), std::string::npos) << reports;
+}
+
+TEST_F(DownloadFlow, KilledInTheMiddleTheNextRunDownloadsOnlyWhatIsMissing) {
+    ChooseVehicle();
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);
+    ASSERT_TRUE(xtest::PollUntil([&] { return run_.CountInDebugLog("다운완료. localCrc 저장.") >= 2; }, 120s)) << Trace();
+    kill(run_.program.pid, SIGKILL);
+    run_.program.Wait(10s);
+    const int before = run_.CountInDebugLog("다운완료. localCrc 저장.");
+
+    // A new start on the same vehicle: whole files pass from the CRC cache, the rest
+    // (the cut file continued) is downloaded.
+    ChooseVehicle();
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("onDownloadEnd()") != std::string::npos; }, 300s)) << Trace();
+    ExpectSameFiles(Served(), Downloaded());
+    EXPECT_GE(before, 2);
+    run_.X().RequestClose(run_.MainWindow());
+    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(question, 0u);
+    run_.X().Click(question, kYesX, kYesY);
+    EXPECT_EQ(run_.program.Wait(60s), 0);
+}
