@@ -1,3 +1,7 @@
+#include <cstdio>
+#include <cstring>
+
+#include "NorvaleVersion.h"
 #include "frame/AppContext.h"
 #include "frame/CMainWindow.h"
 #include "frame/CTelvio_App.h"
@@ -13,7 +17,22 @@
 #include "update/UpdateScreenLinks.h"
 #include "update/UpdateGlobals.h"
 
-int main() {
+namespace {
+
+const char kUsage[] =
+    "Usage: norvale [--help | --version]\n"
+    "\n"
+    "Norvale brings the navigation SD card of a vehicle up to date from the update server.\n"
+    "Insert the card into a card reader and start Norvale; it shows one window and takes\n"
+    "no other arguments. Set the update server with norvale-settings (see norvale(1)).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Norvale takes no command line; only these two are answered, before anything needs
+    // a display or touches the user's folders.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout) < 0;
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) return PrintNorvaleVersion("Norvale");
     // The global context exists before the application object starts.
     GetAppContext();
     CTelvio_App::Services services;

@@ -19,6 +19,7 @@
 #include "DemoPatch.h"
 #include "Faults.h"
 #include "HttpConnection.h"
+#include "NorvaleVersion.h"
 #include "ReportLog.h"
 #include "Routes.h"
 #include "ServerLimits.h"
@@ -56,6 +57,7 @@ const char kUsage[] =
     "  --journal FILE     append every request's raw bytes (hex) to FILE as JSON lines\n"
     "  --log-requests     print one line per request (method, path, status) on standard output\n"
     "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Connections (a client that is slow or idle holds nothing past these):\n"
     "  --read-timeout S            a request's head and body must arrive within S seconds (default 10)\n"
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return PrintNorvaleVersion("norvale-server");
     if (argc >= 2 && std::strcmp(argv[1], "make-demo") == 0) return MakeDemo(argc, argv);
 
     Options options;

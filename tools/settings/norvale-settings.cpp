@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NorvaleVersion.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -27,6 +28,7 @@ void PrintUsage(FILE* out) {
         "  set --dword NAME NUMBER   store NUMBER as a 32-bit value\n"
         "  delete NAME               remove a setting\n"
         "  path                      print the settings file in use\n"
+        "  --help, --version         this text, or the version\n"
         "\n"
         "Settings used by Norvale: UPDATE_SERVER_URL (host[:port] of the update server),\n"
         "SSL (\"0\" for http), MODE, DOWNLOAD_PATH, UUID, IS_DW_MAP and IS_DW_SW (numbers).\n"
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
         file = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    if (!args.empty() && args[0] == "--version") return PrintNorvaleVersion("norvale-settings");
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         PrintUsage(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;

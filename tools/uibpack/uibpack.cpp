@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "NorvaleVersion.h"
 #include "platform/Files.h"
 #include "tools/uibpack/Encoders.h"
 #include "uikit/BmpFormat.h"
@@ -299,15 +300,19 @@ int Render(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: uibpack build MANIFEST OUTPUT [--sources DIR] [--no-names]\n"
+        "       uibpack list PACKAGE\n"
+        "       uibpack extract PACKAGE DIR\n"
+        "       uibpack render PACKAGE DIR [FONT]\n"
+        "       uibpack --help | --version\n";
     if (argc < 2) {
-        std::fputs("usage: uibpack build MANIFEST OUTPUT [--sources DIR] [--no-names]\n"
-                   "       uibpack list PACKAGE\n"
-                   "       uibpack extract PACKAGE DIR\n"
-                   "       uibpack render PACKAGE DIR [FONT]\n",
-                   stderr);
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") return std::fputs(usage, stdout) < 0;
+    if (command == "--version") return PrintNorvaleVersion("uibpack");
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "build") return Build(args);
     if (command == "list") return List(args);
