@@ -265,17 +265,21 @@ TEST(ServerDefence, SessionsExpireAndTokensAreVerifiedByEveryInstance) {
     EXPECT_EQ(models(shortLived, lasting), 401);  // past its lifetime
 }
 
+// Posts the result report in `file` and returns the HTTP status.
+std::string PostReport(const test::TestServer& server, const std::string& token, const std::string& file) {
+    return test::RunCommand("curl -s -m 5 -o /dev/null -w '%{http_code}' -X POST -H 'x-access-token: " + token +
+                            "' -H 'Content-Type: application/json' --data-binary @" + file + " http://" + server.http() +
+                            "/update/v1/server/session/status")
+        .output;
+}
+
 TEST(ServerDefence, ReportsAreWholeLinesRotatedBySize) {
     test::TestServer server({{"--report-max-size", "1", "--report-keep", "2"}});
     std::string token = OpenSession(server.http());
     test::TempDir dir("norvale-report");
     for (int i = 0; i < 40; ++i) {
         test::WriteFile(dir / "r.json", "{\"result\":" + std::to_string(i) + ",\"message\":\"" + std::string(50000, 'r') + "\"}");
-        ASSERT_EQ(test::RunCommand("curl -s -m 5 -o /dev/null -w '%{http_code}' -X POST -H 'x-access-token: " + token +
-                                   "' -H 'Content-Type: application/json' --data-binary @" + (dir / "r.json") + " http://" + server.http() +
-                                   "/update/v1/server/session/status")
-                      .output,
-                  "200");
+        ASSERT_EQ(PostReport(server, token, dir / "r.json"), "200");
     }
     std::vector<int> results;
     for (const char* name : {"/reports.jsonl.2", "/reports.jsonl.1", "/reports.jsonl"}) {
@@ -297,6 +301,24 @@ TEST(ServerDefence, ReportsAreWholeLinesRotatedBySize) {
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), 39);
     for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[i - 1] + 1);
+}
+
+// A service keeps its reports outside the data folder, which it then only reads.
+TEST(ServerDefence, ReportsGoToTheirOwnFolderWhenOneIsNamed) {
+    test::TempDir reports("norvale-reports");
+    test::TestServer server({{"--reports", reports.path(), "--report-max-size", "1", "--report-keep", "1"}});
+    std::string token = OpenSession(server.http());
+    test::WriteFile(reports / "r.json", "{\"result\":1,\"message\":\"" + std::string(50000, 'r') + "\"}");
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(PostReport(server, token, reports / "r.json"), "200");
+    EXPECT_TRUE(fs::exists(reports / "reports.jsonl"));
+    EXPECT_TRUE(fs::exists(reports / "reports.jsonl.1"));  // rotated beside it
+    EXPECT_FALSE(fs::exists(server.data() + "/reports.jsonl"));
+
+    // A folder that is not there stops the start, rather than every report later.
+    test::CommandResult missing = test::RunCommand(test::ServerBinary() + " --data " + server.data() +
+                                                   " --port 0 --reports " + (reports / "none") + " 2>&1");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("no report folder"), std::string::npos) << missing.output;
 }
 
 TEST(ServerDefence, KeptAliveConnectionsServeRequestAfterRequest) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +83,8 @@ const char kUsage[] =
     "\n"
     "Result reports are appended to DIR/reports.jsonl, one line each, written to disk before\n"
     "they are acknowledged.\n"
+    "  --reports FOLDER            keep reports.jsonl and its rotated files in FOLDER instead, so\n"
+    "                              the data folder can be read-only to the server\n"
     "  --report-max-size MB        rotate reports.jsonl to reports.jsonl.1 past MB megabytes (default 16)\n"
     "  --report-keep N             rotated files kept (default 5)\n";
 
@@ -96,7 +99,7 @@ struct Options {
     bool logRequests = false;
     ServerLimits limits;
     Sessions::Times sessionTimes;
-    std::string tokenKeyFile, accelRedirect;
+    std::string tokenKeyFile, accelRedirect, reports;
     std::uint64_t reportMaxMb = 16;
     int reportKeep = 5;
 };
@@ -166,12 +169,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             SetNumber(options, arg, n);
-        } else if (arg == "--token-key-file" || arg == "--accel-redirect") {
+        } else if (arg == "--token-key-file" || arg == "--accel-redirect" || arg == "--reports") {
             if (!(v = value())) {
                 error = arg + " needs a value";
                 return false;
             }
-            (arg == "--token-key-file" ? options.tokenKeyFile : options.accelRedirect) = v;
+            (arg == "--token-key-file" ? options.tokenKeyFile : arg == "--reports" ? options.reports : options.accelRedirect) = v;
         } else if (arg == "--data" || arg == "--host" || arg == "--port" || arg == "--tls-port" || arg == "--cert" ||
                    arg == "--key" || arg == "--journal" || arg == "--fault") {
             if (!(v = value())) {
@@ -283,7 +286,10 @@ int main(int argc, char** argv) {
     Sessions sessions(key, options.sessionTimes);
     Faults faults;
     for (const FaultRule& rule : options.faults) faults.Add(rule);
-    ReportLog reports(options.data + "/reports.jsonl", options.reportMaxMb * 1024 * 1024, options.reportKeep);
+    const std::string reportFolder = options.reports.empty() ? options.data : options.reports;
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(reportFolder, folderError)) return Fail("no report folder " + reportFolder);
+    ReportLog reports(reportFolder + "/reports.jsonl", options.reportMaxMb * 1024 * 1024, options.reportKeep);
     ServerContext context{data, sessions, faults, reports, options.journal, options.control, options.accelRedirect};
     RaiseOpenFileLimit();
     ConnectionSlots slots(options.limits);
