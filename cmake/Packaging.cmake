@@ -21,6 +21,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTOR
 set(CPACK_DEBIAN_NORVALE_PACKAGE_NAME norvale)
 # Besides the libraries dpkg-shlibdeps finds: the programs Norvale runs.
 set(CPACK_DEBIAN_NORVALE_PACKAGE_DEPENDS "udisks2, xdg-utils")
+# The tray launcher's autostart entry is a configuration file: kept on "apt remove"
+# (inert then, its TryExec names the removed launcher), gone on "apt purge".
+set(CPACK_DEBIAN_NORVALE_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_NORVALE_DESCRIPTION
 "updates the navigation SD card of a commercial vehicle
 Norvale brings the navigation SD card of a commercial vehicle up to date

@@ -49,6 +49,12 @@ function(expect_unit unit bindir sysconfdir)
 endfunction()
 expect_unit(${WORK}/root/usr/lib/systemd/system/norvale-server.service /usr/bin /etc)
 
+# The tray launcher starts at log-in from the system's autostart folder.
+file(READ ${WORK}/root/etc/xdg/autostart/Norvale_TrayApp.desktop autostart)
+if(NOT autostart MATCHES "\nExec=/usr/lib[^\n]*/norvale/Norvale_TrayApp\n")
+  message(FATAL_ERROR "the autostart entry starts another launcher:\n${autostart}")
+endif()
+
 install_to(${WORK}/local)
 expect_files(${WORK}/local/etc/default/norvale-server ${WORK}/local/bin/norvale)
 expect_unit(${WORK}/local/lib/systemd/system/norvale-server.service ${WORK}/local/bin ${WORK}/local/etc)
