@@ -1,11 +1,13 @@
 #include "frame/CMessageBoxDlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/AppContext.h"
 #include "frame/ProcessFlags.h"
 #include "frame/Theme.h"
 #include "platform/VirtualKeys.h"
+#include "uikit/TextFit.h"
 #include "uikit/XBMP.h"
 
 namespace {
@@ -13,6 +15,9 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr unsigned kCentredOneLine = XDC_TEXT_CENTER | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE;  // 0x25
 constexpr int kLineTop = 48 + 40;
 constexpr int kLineHeight = 28;
+// The lines are centred between x = 30 and W - 10; wrapped, they keep this distance
+// from both ends of that band.
+constexpr int kLineLeft = 30, kLineRightInset = 10, kLineMargin = 10;
 
 // The shared images: the background and the button strip (cells of 210 x 50).
 XBMP& Background() { return GetAppContext()->m_images[4]; }
@@ -72,6 +77,9 @@ bool CMessageBoxDlg::InitDialog() {
     m_dc.AttachSurface(m_pixels.data(), m_rows.data(), m_width, m_height);
     m_cc.Setup(this, 0);
     CreateButtons();
+    m_keys.AddButtons(&m_cc);
+    m_keys.SetRepaint([](UICC*) {});  // the whole box is painted after every key
+    if (const UIBTN* first = m_cc.GetItem(0)) m_keys.SetDefault(&m_cc, first->m_nId);
     return true;
 }
 
@@ -98,6 +106,9 @@ void CMessageBoxDlg::CreateButtons() {
     } else if (set & 4) {
         AddButton(IDYES, "예", px, y);
         AddButton(IDNO, "아니오", px + 240, y);
+    } else if (m_type & MB_RETRYBUTTON) {
+        AddButton(IDOK, "확  인", px, y);
+        AddButton(IDRETRY, "재시도", px + 240, y);
     } else {
         AddButton(IDOK, "확  인", cx, y);
     }
@@ -116,16 +127,50 @@ void CMessageBoxDlg::Paint() {
     m_dc.SetFontSize(22);
     m_dc.SetTextColor(kWhite);
     m_dc.DrawText(m_caption.c_str(), -1, XRECT{30, 6, m_width - 10, 48}, kCentredOneLine, 0);
-    m_dc.SetFontSize(20);
     int top = kLineTop;
-    for (const std::string& line : m_lines) {
-        if (line.empty()) continue;
-        m_dc.DrawText(line.c_str(), -1, XRECT{30, top, m_width - 10, top + kLineHeight}, kCentredOneLine, 0);
-        top += kLineHeight;
+    const LineLayout layout = DrawnLines();
+    m_dc.SetFontSize(layout.fontSize);
+    for (const std::string& line : layout.lines) {
+        m_dc.DrawText(line.c_str(), -1, XRECT{kLineLeft, top, m_width - kLineRightInset, top + layout.bandHeight},
+                      kCentredOneLine, 0);
+        top += layout.bandHeight;
     }
     if (platform::WindowHost* host = platform::WindowHost::Current())
         host->Present(m_window, platform::FramePixels{m_rows.data(), m_width, m_height},
                       platform::HostRect{0, 0, m_width, m_height});
+}
+
+std::vector<std::string> CMessageBoxDlg::WrappedLines(int fontSize) {
+    m_dc.SetFontSize(fontSize);
+    const int width = m_width - kLineRightInset - kLineLeft - 2 * kLineMargin;
+    std::vector<std::string> drawn;
+    for (const std::string& line : m_lines) {
+        if (line.empty()) continue;  // an empty line takes no band
+        for (std::string& piece : WrapText(m_dc, line, width)) drawn.push_back(std::move(piece));
+    }
+    return drawn;
+}
+
+// The lines in 28-pixel bands of size 20 when they fit above the buttons; wrapped
+// lines that do not fit get a smaller font first, then the last band that fits ends
+// in "…".
+CMessageBoxDlg::LineLayout CMessageBoxDlg::DrawnLines() {
+    const int room = m_height - 80 - kLineTop;
+    LineLayout layout;
+    constexpr struct {
+        int size, band;
+    } kSteps[] = {{20, kLineHeight}, {18, 22}, {16, 18}};
+    for (const auto& step : kSteps) {
+        layout = LineLayout{WrappedLines(step.size), step.size, step.band};
+        if (static_cast<int>(layout.lines.size()) * layout.bandHeight <= room) return layout;
+    }
+    const std::size_t fit = static_cast<std::size_t>(std::max(room / layout.bandHeight, 1));
+    if (layout.lines.size() > fit) {
+        layout.lines.resize(fit);
+        const int width = m_width - kLineRightInset - kLineLeft - 2 * kLineMargin;
+        layout.lines.back() = FitText(m_dc, layout.lines.back() + " …", width);
+    }
+    return layout;
 }
 
 void CMessageBoxDlg::OnPaint() { Paint(); }
@@ -151,15 +196,20 @@ void CMessageBoxDlg::OnInput(const platform::InputEvent& event) {
             host->RequestPaint(m_window);
             break;
         case platform::InputKind::KeyDown:
-            // Escape answers Cancel whatever the buttons; Enter does nothing.
-            if (event.key == platform::VK_ESCAPE) End(IDCANCEL);
+            // Escape answers Cancel whatever the buttons.
+            if (event.key == platform::VK_ESCAPE) {
+                End(IDCANCEL);
+            } else if (m_keys.KeyDown(event.key)) {
+                host->RequestPaint(m_window);
+            }
             break;
         default: break;
     }
 }
 
 int CMessageBoxDlg::OnCommand(int id, int code, std::intptr_t) {
-    if (code == UI_NOTIFY_CLICKED && (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO)) End(id);
+    if (code == UI_NOTIFY_CLICKED && (id == IDOK || id == IDCANCEL || id == IDRETRY || id == IDYES || id == IDNO))
+        End(id);
     return 1;
 }
 

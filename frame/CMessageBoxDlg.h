@@ -4,6 +4,7 @@
 
 #include "frame/UI_VW.h"
 #include "platform/WindowHost.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XDC.h"
 
@@ -19,8 +20,11 @@ enum : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The program's own addition to MB_OK: a second button "재시도" (IDRETRY) beside
+    // "확  인", for messages after which the user may try again.
+    MB_RETRYBUTTON = 0x4000,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 // A modal question in a window of its own: the skin's message-box image with a title,
 // up to five lines and one or two skin buttons. The plain look (the system message box
@@ -41,10 +45,19 @@ public:
     // "++" ends a line before a newline does; five lines at most, 255 characters each.
     void SplitText(const char* text);
     void SetCaption(const char* caption) { m_caption = caption ? caption : ""; }
-    // Shows the dialog and waits in a nested loop for the answer (1, 2, 6 or 7).
+    // Shows the dialog and waits in a nested loop for the answer (1, 2, 4, 6 or 7).
+    // Keys: Enter answers with the focused button, else the first; Space with the
+    // focused button; Tab moves the focus; Escape answers 2.
     int DoModal(unsigned type);
 
     const std::string& Line(int i) const { return m_lines[i]; }
+    // The lines as drawn: each wrapped to the box's text width, all above the buttons.
+    struct LineLayout {
+        std::vector<std::string> lines;
+        int fontSize = 20;
+        int bandHeight = 28;
+    };
+    LineLayout DrawnLines();
     int ButtonCount() const { return m_cc.ItemCount(); }
     const UIBTN* Button(int i) const { return m_cc.GetItem(i); }
     platform::WindowId WindowId() const { return m_window; }
@@ -63,6 +76,7 @@ private:
     void CreateButtons();
     void AddButton(int id, const char* label, int x, int y);
     void Paint();
+    std::vector<std::string> WrappedLines(int fontSize);
     void End(int result);
     void ClearButtonFlags();
 
@@ -75,13 +89,14 @@ private:
     std::vector<unsigned char*> m_rows;
     XDC m_dc;
     UICC m_cc;
+    KeyboardFocus m_keys;
     bool m_pressed = false;
     platform::WindowId m_window = 0;
     bool m_done = false;
 };
 
 // The program's message box: callable from any thread (a worker's call waits for the
-// answer given on the UI thread). Returns 1, 2, 6 or 7; 2 when the program is closing.
+// answer given on the UI thread). Returns 1, 2, 4, 6 or 7; 2 when the program is closing.
 int SkinMessageBox(const char* text, const char* caption, unsigned type);
 // The plain message box (the exit question).
 int SystemMessageBox(const char* text, const char* caption, unsigned type);

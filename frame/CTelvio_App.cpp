@@ -17,6 +17,7 @@
 #include "uikit/ImageLog.h"
 #include "uikit/Paths.h"
 #include "uikit/Surface.h"
+#include "uikit/TextFit.h"
 #include "uikit/XBMP.h"
 #include "uikit/XDC.h"
 
@@ -34,11 +35,18 @@ CTelvio_App::~CTelvio_App() {
 }
 
 bool CTelvio_App::InitInstance() {
+    // Without a display nothing of the program could be seen: say so and end before the
+    // single-instance lock, so that an unseen instance can never hold it.
+    std::string error;
+    if (!OpenWindowHost(error)) return ReportNoDisplay(error);
+
     // One instance per user: a second start brings the first window forward and ends.
     instanceGuard_ = std::make_unique<platform::SingleInstance>(platform::SingleInstance::DefaultName("NORVALE"),
                                                                 [this] { OnRaiseRequest(); });
     switch (instanceGuard_->Acquire()) {
-        case platform::SingleInstance::Role::Secondary: std::exit(0);
+        case platform::SingleInstance::Role::Secondary:
+            std::fprintf(stderr, "Norvale is already running; its window was brought to the front.\n");
+            std::exit(0);
         case platform::SingleInstance::Role::Failed:
             TraceLog("single-instance guard unavailable, running anyway");
             DebugLog("single-instance guard unavailable, running anyway[%d]", __LINE__);
@@ -53,10 +61,9 @@ bool CTelvio_App::InitInstance() {
 
     if (!PrepareFoldersAndSkin()) return false;
 
-    // The update question comes before the main window, in a window of its own; without
-    // a display neither can be shown.
-    std::string error;
-    if (!OpenWindowHost(error)) return ReportNoDisplay(error);
+    // The update question comes before the main window, in a window of its own, and
+    // draws its texts too: the fonts load once the resource folder is known.
+    InitFonts();
     if (services_.checkSelfUpdate) {
         switch (services_.checkSelfUpdate()) {
             case SelfUpdateOutcome::UpToDate: break;
@@ -102,12 +109,14 @@ void ReleaseSkinImage(int id, XBMP* bitmap) {
     if (id != 0) GetAppContext()->m_skin.Release(id - 1, bitmap);
 }
 
+// Diagnostics of the toolkit (image decoders, texts cut to fit) go to the debug log.
 void LogImageProblem(const char* line) { DebugLog("%s", line); }
 
 }  // namespace
 
 bool CTelvio_App::LoadSkinAndSharedImages() {
     SetImageLogHook(LogImageProblem);
+    SetTextFitLogHook(LogImageProblem);  // the full text of one cut to fit, once
     SetPackageHooks(AcquireSkinImage, ReleaseSkinImage);
     return GetAppContext()->LoadSkin() != 0;
 }
@@ -118,15 +127,22 @@ bool CTelvio_App::OpenWindowHost(std::string& error) {
     if (!host->Open(error)) return false;
     host_ = std::move(host);
     platform::WindowHost::SetCurrent(host_.get());
-    // Windows before the main one (the update question) draw their texts too.
-    InitFonts();
+    // SIGTERM and SIGINT end the program from every state: an open message box answers
+    // as cancelled and the exit goes on without a question.
+    host_->SetTerminateHandler([this] {
+        terminated_ = true;
+        g_isQuitting = true;
+        g_stopKeepAwake = true;
+        TraceLog("asked to terminate (SIGTERM or SIGINT)");
+        DebugLog("asked to terminate (SIGTERM or SIGINT)[%d]", __LINE__);
+    });
     return true;
 }
 
 bool CTelvio_App::ReportNoDisplay(const std::string& error) {
     TraceLog("no display: %s", error.c_str());
     DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
-    ShowStartupError("The window cannot be opened: no display is available.", "Nor Vale");
+    std::fprintf(stderr, "Norvale: cannot open a window: %s\n", error.c_str());
     return false;
 }
 
@@ -153,7 +169,7 @@ bool CTelvio_App::CreateMainWindow() {
 }
 
 int CTelvio_App::Run() {
-    if (!host_ || !window_ || !window_->Exists()) return 0;
+    if (terminated_ || !host_ || !window_ || !window_->Exists()) return 0;
     return host_->Run();
 }
 

@@ -26,7 +26,8 @@ public:
     CTelvio_App(const CTelvio_App&) = delete;
     CTelvio_App& operator=(const CTelvio_App&) = delete;
 
-    // The start-up sequence; false ends the program. A second instance asks the first
+    // The start-up sequence; false ends the program. Without a display it ends before
+    // anything else, with a line on standard error. A second instance asks the first
     // to come forward and ends the process with code 0 from here.
     bool InitInstance();
     // Runs the message loop until the main window closes; returns the exit code.
@@ -40,7 +41,7 @@ public:
 private:
     bool PrepareFoldersAndSkin();
     bool LoadSkinAndSharedImages();
-    // The window host (and the fonts) once; false without a display.
+    // The window host once; false without a display.
     bool OpenWindowHost(std::string& error);
     // Logs and shows that no window can open; false.
     bool ReportNoDisplay(const std::string& error);
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<platform::WindowHost> host_;
     std::unique_ptr<CMainWindow> window_;
     std::atomic<bool> hostReady_{false};
+    bool terminated_ = false;
 };
 
 // Shows a start-up error before any window exists (standard error, and the system's

@@ -49,18 +49,22 @@ platform::SettingsStore::LoadStatus LogSettingsFile(const std::string& storeFile
     return status;
 }
 
-void ReadKey(AppContext& context, np_VX::CRegistry& key) {
+void ReadServerKey(AppContext& context, np_VX::CRegistry& key) {
     std::string text;
     if (ReadLimited(key, "UPDATE_SERVER_URL", text, kStringLimit)) context.m_serverUrl = text;
+    text.clear();
+    ReadLimited(key, "SSL", text, kStringLimit);
+    if (text == "0") g_useSsl = 0;
+}
+
+void ReadKey(AppContext& context, np_VX::CRegistry& key) {
+    std::string text;
+    ReadServerKey(context, key);
     context.m_uuid = ReadLimited(key, "UUID", text, kStringLimit) ? text : kUuidPlaceholder;
 
     text.clear();
     ReadLimited(key, "MODE", text, kStringLimit);
     CopyCut(context.m_mode, sizeof context.m_mode, text, kModeLimit);
-
-    text.clear();
-    ReadLimited(key, "SSL", text, kStringLimit);
-    if (text == "0") g_useSsl = 0;
 
     text.clear();
     ReadLimited(key, "DOWNLOAD_PATH", text, kDownloadPathLimit);
@@ -82,6 +86,13 @@ std::string GenerateClientId() {
     int a = draw(generator), b = draw(generator), c = draw(generator), d = draw(generator);
     std::snprintf(id, sizeof id, "%d-%d-%d-%d", a, b, c, d);
     return id;
+}
+
+void ReadServerSettings(AppContext& context, const std::string& storeFile) {
+    np_VX::CRegistry key(storeFile);
+    if (!key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey)) return;
+    ReadServerKey(context, key);
+    key.Close();
 }
 
 void ReadStartupSettings(AppContext& context, const std::string& storeFile, const std::string& programFolder) {

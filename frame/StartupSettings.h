@@ -16,6 +16,10 @@ extern int g_useSsl;
 // `storeFile` is the settings file to use.
 void ReadStartupSettings(AppContext& context, const std::string& storeFile, const std::string& programFolder);
 
+// Reads the server's address and the SSL switch again (the user may have set them with
+// norvale-settings while the program runs).
+void ReadServerSettings(AppContext& context, const std::string& storeFile);
+
 // Four numbers from 0 to 32767 joined by hyphens ("%d-%d-%d-%d"), from a generator
 // seeded with the current time in seconds.
 std::string GenerateClientId();

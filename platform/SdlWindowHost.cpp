@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/SdlKeyMap.h"
 #include "platform/VirtualKeys.h"
@@ -72,8 +73,29 @@ SdlWindowHost::~SdlWindowHost() {
     if (opened_) SDL_Quit();
 }
 
+namespace {
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SDL falls back to drivers that show nothing; a program nobody can see must not run.
+bool InvisibleDriver(const char* driver) {
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
+}
+
+}  // namespace
+
+bool HasDisplayEnvironment() { return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY"); }
+
 bool SdlWindowHost::Open(std::string& error) {
     if (opened_) return true;
+    if (!HasDisplayEnvironment()) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     // The screen saver may run unless a keep-awake worker asks otherwise.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the last window is the program's decision, not SDL's.
@@ -86,6 +108,12 @@ bool SdlWindowHost::Open(std::string& error) {
     IgnoreStaleWakeupErrors();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
+        return false;
+    }
+    if (InvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        error = std::string("no display (only the video driver \"") + (driver ? driver : "") + "\" is available)";
+        SDL_Quit();
         return false;
     }
     wakeEvent_ = SDL_RegisterEvents(1);
@@ -243,7 +271,9 @@ void SdlWindowHost::PushLeftButton(WindowId id, int x, int y, bool down) {
 
 void SdlWindowHost::Dispatch(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: DeliverClose(FirstWindow()); return;
+        // SDL turns SIGINT and SIGTERM into this event (no window sends it: closing the
+        // last window does not quit).
+        case SDL_QUIT: DeliverTerminate(); return;
         case SDL_WINDOWEVENT: DispatchWindowEvent(event); return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -329,9 +359,7 @@ void SdlWindowHost::DispatchText(WindowId id, const char* utf8) {
 
 void ShowPlainMessage(const char* caption, const char* text) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) return;
+    if (!HasDisplayEnvironment()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 

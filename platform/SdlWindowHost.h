@@ -13,13 +13,15 @@ namespace platform {
 
 // The window host on SDL2: borderless windows whose drag strip the window manager
 // moves (hit test), software presentation of the program's pixels, SDL events turned
-// into virtual-key codes and MK_ flags, and SIGINT/SIGTERM as a close request.
+// into virtual-key codes and MK_ flags, and SIGINT/SIGTERM as a request to terminate.
 class SdlWindowHost : public WindowHost {
 public:
     SdlWindowHost();
     ~SdlWindowHost() override;
 
-    // Starts SDL's video; false (with the reason in error) when there is no display.
+    // Starts SDL's video; false (with the reason in error) when there is no display:
+    // neither DISPLAY nor WAYLAND_DISPLAY is set, or SDL found only a driver that shows
+    // nothing (offscreen, dummy).
     bool Open(std::string& error);
 
     WindowId CreateWindow(const WindowOptions& options, WindowClient* client) override;
@@ -50,6 +52,9 @@ private:
     std::uint32_t wakeEvent_ = 0;
     std::map<WindowId, std::unique_ptr<NativeWindow>> native_;
 };
+
+// DISPLAY or WAYLAND_DISPLAY names a display.
+bool HasDisplayEnvironment();
 
 // A plain error message before the program's own windows exist: standard error, and a
 // system message box when a display is there.

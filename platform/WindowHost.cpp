@@ -66,6 +66,12 @@ void WindowHost::DeliverClose(WindowId id) {
     windows_[id].client->OnCloseRequest();
 }
 
+void WindowHost::DeliverTerminate() {
+    if (terminateHandler_) terminateHandler_();
+    // Whatever the handler did, no loop may keep the process alive.
+    Quit(quitCode_);
+}
+
 void WindowHost::DeliverActivated(WindowId id) {
     auto it = windows_.find(id);
     if (it != windows_.end()) it->second.client->OnActivated();

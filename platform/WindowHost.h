@@ -52,8 +52,7 @@ public:
     virtual void OnInput(const InputEvent& event) = 0;
     // The window must be painted whole (shown, exposed, restored).
     virtual void OnPaint() = 0;
-    // The window manager asked the window to close (or the process got SIGTERM/SIGINT,
-    // which goes to the first window).
+    // The window manager asked the window to close.
     virtual void OnCloseRequest() = 0;
     virtual void OnActivated() {}
 };
@@ -124,6 +123,11 @@ public:
     int Run();
     void Quit(int code);
     bool QuitRequested() const { return quit_; }
+    // What the process does when it is asked to end (SIGTERM, SIGINT); by default Quit(0).
+    // Either way every loop ends, nested ones too, so an open dialog answers as cancelled
+    // and its caller goes on to the exit.
+    void SetTerminateHandler(std::function<void()> handler) { terminateHandler_ = std::move(handler); }
+    void DeliverTerminate();
     // A nested loop for a modal dialog: dispatches everything until done() holds.
     // False when the loop ended for another reason (Quit, or nothing can happen any more).
     bool RunUntil(const std::function<bool()>& done);
@@ -183,6 +187,7 @@ private:
     std::map<WindowId, Window> windows_;
     std::map<std::pair<WindowId, int>, Timer> timers_;
     WindowId capture_ = 0;
+    std::function<void()> terminateHandler_;
     bool quit_ = false;
     int quitCode_ = 0;
 

@@ -13,7 +13,9 @@
 #include "frame/ProcessFlags.h"
 #include "frame/ScreenBackground.h"
 #include "frame/TitleBarButtons.h"
+#include "frame/StartupSettings.h"
 #include "platform/Clock.h"
+#include "platform/SettingsStore.h"
 #include "platform/WindowHost.h"
 #include "selection/CardCheck.h"
 #include "selection/DLG_CAR_SELECT.h"
@@ -188,8 +190,31 @@ void UI_MAIN::OnTick() {
     g_inTick = false;
 }
 
+// Without a server address no request may leave the program: the user is told which
+// setting is missing and how to set it, and may try again once it is set.
+bool UI_MAIN::ServerAddressSet() {
+    AppContext& context = *GetAppContext();
+    if (!context.m_serverUrl.empty()) return true;
+    TraceLog("UPDATE_SERVER_URL is not set: no request is sent");
+    DebugLog("UPDATE_SERVER_URL is not set: no request is sent[%d]", __LINE__);
+    g_serverFailShown = 1;
+    switch (SkinMessageBox(kNoServerMessage, kMessageCaption, MB_ICONERROR | MB_RETRYBUTTON)) {
+        case IDRETRY:
+            ReadServerSettings(context, platform::SettingsStore::DefaultFile());
+            g_serverFailShown = 0;  // the next tick starts the worker, or asks again
+            break;
+        case IDOK:
+            g_quitRequested = true;
+            ConfirmExit(false);  // closes this screen too
+            break;
+        default: break;  // Escape: like the server failure, the screen waits for a close
+    }
+    return false;
+}
+
 void UI_MAIN::TickWorker() {
     if (!m_pWorker) {
+        if (!ServerAddressSet()) return;
         ShowWaitOverlay();
         SetWaitTexts(kLoadingTitle, kLoadingDetail, 0);
         m_pWorker = new BackgroundTask();
@@ -202,9 +227,14 @@ void UI_MAIN::TickWorker() {
         m_pWorker = nullptr;
         if (!g_serverFailShown && GetAppContext()->m_models.Count() == 0) {
             g_serverFailShown = 1;
-            if (SkinMessageBox(kServerFailMessage, kMessageCaption, MB_ICONERROR) == IDOK) {
-                g_quitRequested = true;
-                ConfirmExit(false);  // closes this screen too
+            // "재시도" loads the list again without a restart (the next tick starts a worker).
+            switch (SkinMessageBox(kServerFailMessage, kMessageCaption, MB_ICONERROR | MB_RETRYBUTTON)) {
+                case IDOK:
+                    g_quitRequested = true;
+                    ConfirmExit(false);  // closes this screen too
+                    break;
+                case IDRETRY: g_serverFailShown = 0; break;
+                default: break;
             }
             return;
         }

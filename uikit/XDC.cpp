@@ -13,6 +13,7 @@
 #include "uikit/AggTypes.h"
 #include "uikit/Fonts.h"
 #include "uikit/Gradient.h"
+#include "uikit/TextFit.h"
 
 namespace xdc {
 Rasterizer& SharedRasterizer() {
@@ -341,6 +342,13 @@ int XDC::DrawText(const char* text, int length, const XRECT& rect, unsigned flag
         if (!glyph.hasInk) continue;
         descent = anyGlyph ? std::max(descent, glyph.bottom) : glyph.bottom;
         anyGlyph = true;
+    }
+    // A one-line text wider than its rectangle is cut with "…" instead of being clipped.
+    const int room = rect.right - rect.left - (flags & (XDC_TEXT_CENTER | XDC_TEXT_RIGHT) ? 0 : margin);
+    if (width > room && room > 0 && !(flags & (XDC_TEXT_WRAP | XDC_TEXT_MEASURE)) &&
+        units.find(u'\n') == std::u16string::npos) {
+        const std::string fitted = FitText(*this, length < 0 ? std::string(text) : std::string(text, length), room);
+        return DrawText(fitted.c_str(), -1, rect, flags, margin);
     }
     int x = rect.left + margin;
     if (flags & XDC_TEXT_CENTER) x = rect.left + FloorDiv(rect.right - rect.left - width, 2);

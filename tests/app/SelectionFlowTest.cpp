@@ -36,8 +36,8 @@ constexpr int kTextPixels = 30;
 bool SelectionScreenShown(const Shot& shot) { return Bright(shot, kRegisterLine) >= kTextPixels; }
 
 constexpr const char* kModelListEnd = "=== NAVI_SVAPI_MODEL_LIST() END";
-// The plain question's "예" and the skinned box's single "확  인" (both boxes 540 x 260).
-constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;
+// The plain question's "예" and the failure box's "확  인" (left of "재시도"; both boxes 540 x 260).
+constexpr int kYesX = 150, kYesY = 205, kOkX = 150, kOkY = 205;
 
 // Closes the program with the exit question's "예"; the program's exit code.
 int CloseWithYes(NorvaleRun& run) {

@@ -273,6 +273,24 @@ public:
         XTranslateCoordinates(dpy_, window, event.root, x, y, &event.x_root, &event.y_root, &child);
         event.same_screen = True;
     }
+    // A key press and release sent to the window after it was given the input focus
+    // (the window owner takes keys only from its focused window).
+    void Key(Window window, KeySym key) {
+        XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
+        XSync(dpy_, False);
+        std::this_thread::sleep_for(100ms);
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(dpy_);
+            event.xkey.same_screen = True;
+            event.xkey.keycode = XKeysymToKeycode(dpy_, key);
+            XSendEvent(dpy_, window, False, NoEventMask, &event);
+            XFlush(dpy_);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
     // The window manager's close request (WM_DELETE_WINDOW).
     void RequestClose(Window window) {
         XEvent event{};

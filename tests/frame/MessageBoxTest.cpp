@@ -42,6 +42,7 @@ namespace {
 struct Answer {
     int button = 0;
     int key = 0;
+    std::vector<int> keys = {};  // pressed one after the other
 };
 
 struct BoxResult {
@@ -58,10 +59,15 @@ BoxResult Ask(FrameHarness& frame, unsigned type, Answer answer, const char* tex
         // Read the buttons off the dialog through its window's client.
         out.buttons.push_back({0, ""});
         platform::InputEvent e;
-        if (answer.key) {
-            e.kind = InputKind::KeyDown;
-            e.key = answer.key;
-            frame.host.Inject(box, e);
+        if (answer.key) answer.keys.push_back(answer.key);
+        if (!answer.keys.empty()) {
+            for (int key : answer.keys) {
+                e.kind = InputKind::KeyDown;
+                e.key = key;
+                frame.host.Inject(box, e);
+                e.kind = InputKind::KeyUp;
+                frame.host.Inject(box, e);
+            }
             return;
         }
         const auto* state = frame.host.State(box);
@@ -107,6 +113,32 @@ TEST(MessageBox, ButtonSetsAndAnswers) {
     for (const Case& c : cases) EXPECT_EQ(Ask(frame, c.type, c.answer).result, c.expected) << c.type;
 }
 
+// Enter answers with the focused button, else the first; Space with the focused one
+// only; Tab moves the focus along the buttons and round again.
+TEST(MessageBox, KeysAnswerWithTheFocusedOrTheFirstButton) {
+    using namespace platform;
+    FrameHarness frame([] {});
+    struct Case {
+        unsigned type;
+        std::vector<int> keys;
+        int expected;
+    } cases[] = {
+        {MB_OK, {VK_RETURN}, IDOK},
+        {MB_YESNO, {VK_RETURN}, IDYES},
+        {MB_YESNO, {VK_TAB, VK_TAB, VK_RETURN}, IDNO},
+        {MB_YESNO, {VK_TAB, VK_SPACE}, IDYES},
+        {MB_YESNO, {VK_SPACE, VK_ESCAPE}, IDCANCEL},
+        {MB_OKCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},
+        {MB_OK | MB_RETRYBUTTON, {VK_TAB, VK_TAB, VK_RETURN}, IDRETRY},
+        {MB_OK | MB_RETRYBUTTON, {VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, IDOK},
+    };
+    for (const Case& c : cases) {
+        Answer answer;
+        answer.keys = c.keys;
+        EXPECT_EQ(Ask(frame, c.type, answer).result, c.expected) << c.type << " after " << c.keys.size() << " keys";
+    }
+}
+
 TEST(MessageBox, ButtonLabelsAndPlaces) {
     struct Case {
         unsigned type;
@@ -119,6 +151,7 @@ TEST(MessageBox, ButtonLabelsAndPlaces) {
         {MB_YESNO, {"예", "아니오"}, {6, 7}},
         {6, {"예", "아니오"}, {6, 7}},
         {2, {"확  인"}, {1}},
+        {MB_OK | MB_RETRYBUTTON, {"확  인", "재시도"}, {1, 4}},
     };
     FrameHarness frame([] {});
     for (const Case& c : cases) {
@@ -135,8 +168,6 @@ TEST(MessageBox, ButtonLabelsAndPlaces) {
             }
             platform::InputEvent e;
             e.kind = InputKind::KeyDown;
-            e.key = platform::VK_RETURN;  // does nothing
-            frame.host.Inject(dialog.WindowId(), e);
             e.key = platform::VK_ESCAPE;
             frame.host.Inject(dialog.WindowId(), e);
         });
@@ -170,14 +201,21 @@ TEST(MessageBox, AWorkersQuestionIsAskedOnTheUiThread) {
 // pictures (NORVALE_UPDATE_GOLDEN=1 writes them instead).
 TEST(MessageBox, MatchesTheGoldenPictures) {
     FrameHarness frame([] {});
+    constexpr const char* kFiveLines = "첫째 줄++둘째 줄++셋째 줄++넷째 줄++다섯째 줄";
     struct Case {
         unsigned type;
         const char* name;
-    } cases[] = {{MB_OK, "message_box_ok.png"}, {MB_OKCANCEL, "message_box_okcancel.png"},
-                 {MB_YESNO, "message_box_yesno.png"}};
+        const char* text;
+    } cases[] = {{MB_OK, "message_box_ok.png", kFiveLines},
+                 {MB_OKCANCEL, "message_box_okcancel.png", kFiveLines},
+                 {MB_YESNO, "message_box_yesno.png", kFiveLines},
+                 // wrapped inside the box's margins, above the buttons
+                 {MB_OK | MB_RETRYBUTTON, "message_box_long_line.png",
+                  "선택된 드라이브 /media/norvale-user/NAVIGATION_CARD_2024/ 에 메모리카드가 없거나 사용할 수 "
+                  "없습니다.\n\n메모리카드가 꽂혀 있는 드라이브를 선택하십시오."}};
     for (const Case& c : cases) {
         CMessageBoxDlg dialog;
-        dialog.SplitText("첫째 줄++둘째 줄++셋째 줄++넷째 줄++다섯째 줄");
+        dialog.SplitText(c.text);
         dialog.SetCaption("노르베일");
         std::string picture;
         frame.host.SetIdleHandler([&] {

@@ -152,6 +152,25 @@ TEST_F(ModelListScreenTest, LoadsUnderTheOverlayThenShowsNextAfterFiveSecondsAnd
     EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
 }
 
+TEST_F(ModelListScreenTest, WithoutAServerAddressItNamesTheSettingAndSendsNothing) {
+    GetAppContext()->m_serverUrl.clear();
+    const std::size_t before = server_->Requests().size();
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    h.host.Advance(250);
+    ASSERT_EQ(boxes.Shown(), 1);
+    EXPECT_TRUE(boxes.Showed(0, kNoServerMessage, MB_ICONERROR | MB_RETRYBUTTON));
+    EXPECT_NE(std::string(kNoServerMessage).find("norvale-settings set UPDATE_SERVER_URL host[:port]"),
+              std::string::npos);
+    // Answered with Escape: the screen waits, starts no worker and sends nothing.
+    h.host.Advance(5000);
+    EXPECT_EQ(boxes.Shown(), 1);
+    EXPECT_EQ(screen->m_pWorker, nullptr);
+    EXPECT_EQ(GetWaitOverlay(), nullptr);
+    EXPECT_EQ(server_->Requests().size(), before);
+}
+
 TEST_F(ModelListScreenTest, RetriesWithTheRetryTextAndGivesUpAfterThreeAttempts) {
     server_->Fault("status=500");
     const std::size_t before = server_->Requests().size();
@@ -173,7 +192,7 @@ TEST_F(ModelListScreenTest, RetriesWithTheRetryTextAndGivesUpAfterThreeAttempts)
     // the screen does nothing more).
     ASSERT_TRUE(TickUntil(h, [&] { return boxes.Shown() > 0; }));
     ASSERT_EQ(boxes.Shown(), 1);
-    EXPECT_TRUE(boxes.Showed(0, kServerFailMessage, MB_ICONERROR));
+    EXPECT_TRUE(boxes.Showed(0, kServerFailMessage, MB_ICONERROR | MB_RETRYBUTTON));
     EXPECT_EQ(g_serverFailShown, 1);
     EXPECT_EQ(GetWaitOverlay(), nullptr);
     EXPECT_EQ(screen->m_pWorker, nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "uikit/ImageDecoders.h"
 #include "uikit/PngWriter.h"
 #include "uikit/Surface.h"
+#include "uikit/TextFit.h"
 #include "uikit/XDC.h"
 
 namespace {
@@ -86,12 +89,17 @@ TEST_F(XdcTextTest, AlignmentPlacesTheInk) {
         else EXPECT_NEAR(first, 30, 2);
         EXPECT_NEAR(last - first, width, 4);
     }
-    // Centred text wider than its rectangle starts left of the rectangle.
-    Bound b(300, 40);
-    b.dc.SetFontSize(16);
-    b.dc.SetTextColor(0xFFFFFFFF);
-    b.dc.DrawText("Norvale Norvale Norvale", -1, XRECT{120, 0, 180, 40}, XDC_TEXT_CENTER, 0);
-    EXPECT_LT(b.InkColumns().first, 110);
+    // Centred text wider than its rectangle is cut to fit it, whatever the alignment.
+    for (const unsigned flags : {0u, unsigned{XDC_TEXT_CENTER}, unsigned{XDC_TEXT_RIGHT}}) {
+        Bound b(300, 40);
+        b.dc.SetFontSize(16);
+        b.dc.SetTextColor(0xFFFFFFFF);
+        b.dc.DrawText("Norvale Norvale Norvale", -1, XRECT{120, 0, 180, 40}, flags, 0);
+        const auto [first, last] = b.InkColumns();
+        EXPECT_GE(first, 120) << flags;
+        EXPECT_LT(last, 180) << flags;
+        EXPECT_GT(last - first, 30) << flags;
+    }
 }
 
 TEST_F(XdcTextTest, WrapMeasureAndLineFeeds) {
@@ -239,3 +247,64 @@ TEST_F(XdcTextTest, GoldenScenes) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> g_fitLog;
+void KeepFitLine(const char* line) { g_fitLog.push_back(line); }
+}  // namespace
+
+// Texts too wide for their width end in "…" at a character boundary; the full text is
+// logged once, however often it is fitted.
+TEST_F(XdcTextTest, FitTextCutsAtCharacterBoundariesAndLogsTheFullTextOnce) {
+    Bound b(10, 10);
+    b.dc.SetFontSize(15);
+    g_fitLog.clear();
+    SetTextFitLogHook(KeepFitLine);
+    struct Case {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"대형 트럭 MEGA CARGO 프리미엄 롱바디 (MLRB-LONG-2024)", 120},
+        {"/media/norvale-user/NAVIGATION_CARD_2024/ [NAVI] - 7.00 GB / 7.40 GB", 200},
+        {"가나다라마바사아자차카타파하", 61},
+        {"ascii only text that is long", 47},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string fitted = FitText(b.dc, c.text, c.width);
+        ASSERT_GE(fitted.size(), 3u);
+        EXPECT_EQ(fitted.substr(fitted.size() - 3), "…");
+        EXPECT_LE(b.dc.MeasureText(fitted.c_str()).cx, c.width);
+        const std::string kept = fitted.substr(0, fitted.size() - 3);
+        EXPECT_EQ(std::string(c.text).rfind(kept, 0), 0u) << "a prefix of the text";
+        // the cut is a boundary: the next byte of the text starts a character
+        if (kept.size() < std::strlen(c.text)) {
+            EXPECT_NE(static_cast<unsigned char>(c.text[kept.size()]) & 0xC0, 0x80);
+        }
+        FitText(b.dc, c.text, c.width);  // again: logged once only
+    }
+    EXPECT_EQ(FitText(b.dc, "fits", 200), "fits");
+    ASSERT_EQ(g_fitLog.size(), std::size(cases));
+    EXPECT_NE(g_fitLog[0].find(cases[0].text), std::string::npos);
+    SetTextFitLogHook(nullptr);
+}
+
+TEST_F(XdcTextTest, WrapTextBreaksAtSpacesElseBetweenCharacters) {
+    Bound b(10, 10);
+    b.dc.SetFontSize(20);
+    const char* text = "선택된 드라이브 /media/norvale-user/NAVIGATION_CARD_2024/ 에 메모리카드가 없습니다";
+    const std::vector<std::string> lines = WrapText(b.dc, text, 200);
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(b.dc.MeasureText(line.c_str()).cx, 200) << line;
+        EXPECT_FALSE(line.empty());
+        joined += line;
+    }
+    std::string spaceless(text);
+    spaceless.erase(std::remove(spaceless.begin(), spaceless.end(), ' '), spaceless.end());
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    EXPECT_EQ(joined, spaceless) << "nothing lost";
+    EXPECT_EQ(lines[0], "선택된 드라이브") << "broken at a space";
+    EXPECT_EQ(WrapText(b.dc, "short", 200), std::vector<std::string>{"short"});
+}
