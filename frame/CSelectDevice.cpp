@@ -187,6 +187,10 @@ void CSelectDevice::Paint() {
     m_dc.SetFontSize(kFontSize + 1);
     m_dc.SetTextColor(kBlack);
     m_dc.DrawText(kDriveDialogCaption, -1, XRECT{10, 0, W - 10, kCaptionHeight}, kLeftMiddle, 0);
+    // The dialog has no close button: the caption says how to leave it without a drive.
+    m_dc.SetFontSize(kFontSize);
+    m_dc.DrawText(kDriveDialogEscapeHint, -1, XRECT{W / 2, 0, W - 10, kCaptionHeight},
+                  XDC_TEXT_RIGHT | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE, 0);
     m_dc.FillRect(0, 0, W, 1, kButtonBorder);
     m_dc.FillRect(0, H - 1, W, 1, kButtonBorder);
     m_dc.FillRect(0, 0, 1, H, kButtonBorder);

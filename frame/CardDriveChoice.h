@@ -20,6 +20,8 @@ std::vector<CardDriveEntry> ListCardDriveEntries(bool allDrives);
 bool AcceptChosenDrive(const std::string& root, bool allDrives, const MessageBoxFunction& messageBox);
 
 inline constexpr const char* kDriveDialogCaption = "메모리카드 드라이브 선택...";
+// Shown in the caption: Escape is the only way out without a drive.
+inline constexpr const char* kDriveDialogEscapeHint = "Esc: 취소";
 inline constexpr const char* kChooseDriveCaption = "드라이브 선택";
 inline constexpr const char* kFixedDriveQuestion =
     "선택된 드라이브는 이동식 드라이브가 아닙니다.\n기존 데이터가 삭제될 수 있으니, 사용에 주의하시기 "

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/ProcessFlags.h"
 #include "platform/WindowHost.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
@@ -60,7 +61,19 @@ void DLG_WAIT_PROGRESS::Draw() {
 }
 
 void DLG_WAIT_PROGRESS::OnTick() {
-    if (m_pParent) m_pParent->OnTick();
+    UI_VW* parent = m_pParent;
+    if (parent) parent->OnTick();
+    // The screen below may have closed the overlay (and deleted this object) in its tick.
+    DLG_WAIT_PROGRESS* overlay = g_overlay;
+    if (!overlay || overlay != UI_GetActive() || g_isQuitting) return;
+    // The screen below gets no paint of its own while the overlay is the active screen;
+    // drawn here under the overlay, its animation keeps moving and the program does not
+    // look hung while it waits.
+    BeginDraw();
+    if (overlay->m_pParent) overlay->m_pParent->Draw();
+    overlay->Draw();
+    PresentAll();
+    EndDraw();
 }
 
 void DLG_WAIT_PROGRESS::OnDestroy() {

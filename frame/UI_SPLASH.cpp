@@ -12,6 +12,7 @@
 #include "frame/LegacySettings.h"
 #include "frame/Log.h"
 #include "frame/PlaceholderScreen.h"
+#include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
@@ -245,7 +246,11 @@ void ShowFirstScreen() {
 
 void RunCardCheck() {
     if (!g_driveChoice) return;  // the timer keeps running
-    if (platform::WindowHost* host = Host()) host->KillTimer(0, UI_SPLASH::kCardCheckTimer);
+    // One modal at a time: while a message box (the exit question) is up, the check
+    // waits for the next second; once the program is closing it never opens.
+    platform::WindowHost* host = Host();
+    if (g_isQuitting || (host && host->HasModalWindow())) return;
+    if (host) host->KillTimer(0, UI_SPLASH::kCardCheckTimer);
     AppContext& context = *GetAppContext();
     const CardPathUi ui = FrameCardPathUi();
     if (CheckCardPath(context.m_naviPath, ui)) return;

@@ -111,6 +111,12 @@ public:
     // Runs the pending paint of the window now, if any.
     void PaintNow(WindowId id);
     bool Exists(WindowId id) const { return windows_.count(id) != 0; }
+    // A modal window (a message box, a dialog) is open.
+    bool HasModalWindow() const {
+        for (const auto& entry : windows_)
+            if (entry.second.modal) return true;
+        return false;
+    }
 
     // Repeating timers, run on the UI thread until killed; a window's timers end with the
     // window. Window 0 makes a timer without a window. Setting an existing timer again

@@ -9,6 +9,7 @@
 #include "frame/CMainWindow.h"
 #include "frame/CMessageBoxDlg.h"
 #include "frame/FrameServices.h"
+#include "frame/HeaderTexts.h"
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
@@ -93,11 +94,22 @@ int DLG_CAR_SELECT::OnCreate() {
     if (!g_carSelectKeepAwake.IsRunning() && !g_carSelectKeepAwake.Start()) return 0;
 
     m_nextCc.Setup(this, 1);
+    // The focus goes with the release: "다 음" keeps no focused look after a click.
+    m_nextCc.SetExclusiveFocus(false);
     m_titleCc.Setup(this, 2);
     m_titleCc.SetExclusiveFocus(false);
     AddNextButton(m_nextCc, m_nextImage, kNextButton, 600, 411);
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     Layout();
+    // Tab: model list, submodel list, "다 음", title bar; Enter presses "다 음".
+    for (UILIST* list : {&m_modelList, &m_submodelList})
+        m_keys.AddList(list, [this, list] {
+            m_focusedList = list == &m_modelList ? kModelList : kSubmodelList;
+            RedrawNow();
+        });
+    m_keys.AddButtons(&m_nextCc);
+    m_keys.AddButtons(&m_titleCc);
+    m_keys.SetDefault(&m_nextCc, kNextButton);
     return 1;
 }
 
@@ -250,7 +262,10 @@ int DLG_CAR_SELECT::OnWheel(unsigned, int delta, int x, int y) {
 }
 
 int DLG_CAR_SELECT::OnKeyDown(int key) {
-    if (key != platform::VK_UP && key != platform::VK_DOWN) return DLG_BASE::OnKeyDown(key);
+    if (key != platform::VK_UP && key != platform::VK_DOWN) {
+        if (m_keys.KeyDown(key)) return 1;  // this screen may be hidden or gone now
+        return DLG_BASE::OnKeyDown(key);
+    }
     if (m_focusedList == kModelList) {
         MoveSelection(m_modelList, key == platform::VK_DOWN);
     } else if (m_focusedList == kSubmodelList) {
@@ -326,8 +341,5 @@ void DLG_CAR_SELECT::Draw() {
     DrawLine(dc, 0xFFFFFFFF, kRegisterLineRect, kRegisterLine);
     m_nextCc.PaintAll(dc);
     m_titleCc.PaintAll(dc);
-    char version[32];
-    std::snprintf(version, sizeof version, "ver. %d", context->m_version);
-    DrawLine(dc, 0xFFFFFFFF, XRECT{195, 8, 335, 28}, version);
-    DrawLine(dc, 0xFF0000FF, XRECT{290, 9, 430, 29}, context->m_mode);
+    DrawVersionAndMode(dc);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DLG_BASE.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
 #include "uikit/XBMP.h"
@@ -47,6 +48,7 @@ public:
     UILIST m_submodelList;
     UICC m_nextCc;
     UICC m_titleCc;
+    KeyboardFocus m_keys;
     bool m_cardMatched = false;
     int m_focusedList = 0;  // the list control that carries the focus mark (1003, 1004, 0 = none)
 

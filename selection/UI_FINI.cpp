@@ -6,6 +6,7 @@
 #include "frame/CMainWindow.h"
 #include "frame/CaptionButton.h"
 #include "frame/FrameServices.h"
+#include "frame/HeaderTexts.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
@@ -139,10 +140,7 @@ void UI_FINI::Draw() {
         DrawIn(dc, 15, kWhite, line.labelRect, line.label, XDC_TEXT_VCENTER);
         DrawIn(dc, 15, kWhite, line.valueRect, line.value, XDC_TEXT_VCENTER);
     }
-    char version[32];
-    std::snprintf(version, sizeof version, "ver. %d", context.m_version);
-    DrawIn(dc, 15, kWhite, XRECT{195, 8, 335, 28}, version, 0);
-    DrawIn(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context.m_mode, 0);
+    DrawVersionAndMode(dc);
 }
 
 int UI_FINI::OnCommand(int id, int code, std::intptr_t) {

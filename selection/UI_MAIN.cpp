@@ -8,6 +8,7 @@
 #include "frame/CMessageBoxDlg.h"
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/FrameServices.h"
+#include "frame/HeaderTexts.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
 #include "frame/ProcessFlags.h"
@@ -67,6 +68,8 @@ int UI_MAIN::OnCreate() {
     DLG_BASE::OnCreate();
     TraceLog(" %s : %d", "PrivateBuild", GetAppContext()->m_version);
     m_nextCc.Setup(this, 1);
+    // The focus goes with the release: "다 음" keeps no focused look after a click.
+    m_nextCc.SetExclusiveFocus(false);
     m_titleCc.Setup(this, 2);
     m_titleCc.SetExclusiveFocus(false);
 
@@ -77,6 +80,10 @@ int UI_MAIN::OnCreate() {
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     m_titleCc.SetVisible(true);
     m_titleCc.EnableAll(true);
+    // Tab: "다 음" (once shown), then the title bar; Enter presses "다 음".
+    m_keys.AddButtons(&m_nextCc);
+    m_keys.AddButtons(&m_titleCc);
+    m_keys.SetDefault(&m_nextCc, kNextButton);
 
     m_spinner.SetSource(kSpinnerImage, kSpinnerCell, kSpinnerCell, 0);
     m_spinner.Load();
@@ -108,17 +115,13 @@ void UI_MAIN::StopWorker() {
 
 void UI_MAIN::Draw() {
     XDC* dc = GetSurfaceXDC();
-    AppContext* context = GetAppContext();
     DrawScreenBackground(dc, 12);
     m_nextCc.PaintAll(dc);
     m_titleCc.PaintAll(dc);
     // The notice reaches to the right edge of the content; narrower, this font cut it short.
     DrawLine(dc, 13, 0xFFFFFFFF, XRECT{50, 500, 850, 510},
              "* 상용차 전용맵이 적용되지 않은 일반 드라본 차종은 해당 업데이트 대상이 아닙니다.");
-    char version[32];
-    std::snprintf(version, sizeof version, "ver. %d", context->m_version);
-    DrawLine(dc, 15, 0xFFFFFFFF, XRECT{195, 8, 335, 28}, version);
-    DrawLine(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context->m_mode);
+    DrawVersionAndMode(dc);
     if (!m_nextShown && m_spinnerFrames > 0) {
         if (m_spinnerFrame >= m_spinnerFrames) m_spinnerFrame = 0;
         m_spinner.Draw(dc, kSpinnerX, kSpinnerY, m_spinnerFrame, 0, 0);
@@ -150,6 +153,11 @@ int UI_MAIN::OnMouseUp(int x, int y, unsigned) {
     }
     if (!taken) RedrawNow();
     return taken ? 1 : 0;
+}
+
+int UI_MAIN::OnKeyDown(int key) {
+    if (m_keys.KeyDown(key)) return 1;  // this screen may be gone now
+    return DLG_BASE::OnKeyDown(key);
 }
 
 int UI_MAIN::OnCommand(int id, int code, std::intptr_t) {

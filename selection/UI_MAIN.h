@@ -2,6 +2,7 @@
 #include "frame/DLG_BASE.h"
 #include "selection/CardVersionReader.h"
 #include "selection/NextButton.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 
@@ -24,6 +25,8 @@ public:
     void OnTick() override;
     int OnMouseDown(int x, int y, unsigned flags) override;
     int OnMouseUp(int x, int y, unsigned flags) override;
+    // Tab, Space and Enter (see KeyboardFocus).
+    int OnKeyDown(int key) override;
     // Reads the card's version files that this screen object has not read yet; non-zero
     // when swversion.info was read.
     virtual int ReadCardVersions();
@@ -37,6 +40,7 @@ public:
     CardVersionReader m_cardReader;  // m_swVersionRead, m_mapVersionRead
     UICC m_nextCc;
     UICC m_titleCc;
+    KeyboardFocus m_keys;
 
 private:
     bool ServerAddressSet();

@@ -9,6 +9,7 @@
 #include "frame/CaptionButton.h"
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/FrameServices.h"
+#include "frame/HeaderTexts.h"
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
@@ -715,7 +716,6 @@ void DLG_CAR_INFO::DrawBusy(XDC* dc) {
 
 void DLG_CAR_INFO::Draw() {
     XDC* dc = GetSurfaceXDC();
-    const AppContext& context = *GetAppContext();
     XBMP* images = GetAppContext()->m_images;
     images[8].Draw(dc, 0, 0, 0, 0, 0);
     images[17].Draw(dc, 0, 514, 0, 0, 0);
@@ -731,10 +731,7 @@ void DLG_CAR_INFO::Draw() {
     dc->SetTextColor(kWhite);
     // The notice reaches to the right edge of the content; narrower, this font cut it short.
     dc->DrawText(kNotice, -1, XRECT{100, 500, 850, 510}, 0, 0);
-    char version[32];
-    std::snprintf(version, sizeof version, "ver. %d", context.m_version);
-    Text(dc, 15, kWhite, XRECT{195, 8, 335, 28}, version);
-    Text(dc, 15, 0xFF0000FF, XRECT{290, 9, 430, 29}, context.m_mode);
+    DrawVersionAndMode(dc);
     DrawProgress(dc);
     const std::string path = ShortenPath(ModelFolderPath(), 66);
     Text(dc, 15, kWhite, XRECT{111, 417, 591, 467}, path.c_str());

@@ -114,3 +114,18 @@ TEST_F(FirstStart, AfterTheServerFailureRetryLoadsTheListWithoutARestart) {
     ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
     EXPECT_EQ(CloseWithYes(), 0);
 }
+
+TEST_F(FirstStart, TheSpinnerTurnsWhileTheLoadingOverlayIsUp) {
+    server_.Fault("delay=4000@/update/v1/server/session*1");
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    xtest::Shot first;
+    ASSERT_TRUE(xtest::PollUntil([&] { return (first = run_.Capture()).BrightPixels(240, 305, 660, 335) >= 20; }, 30s))
+        << "no loading overlay";
+    std::this_thread::sleep_for(700ms);
+    const xtest::Shot later = run_.Capture();
+    EXPECT_GE(later.BrightPixels(240, 305, 660, 335), 20) << "the overlay is still up";
+    EXPECT_GT(first.Differences(later, 178, 223, 228, 273), 0) << "the spinner did not move";
+    ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
+    EXPECT_EQ(CloseWithYes(), 0);
+}

@@ -242,3 +242,32 @@ TEST_F(DriveChoiceFixture, CloseButtonAsksBeforeLeaving) {
     EXPECT_NE(GetDriveChoice(), nullptr);
     EXPECT_TRUE(frame.window->Exists());
 }
+
+// One modal at a time: the card check that falls due while the exit question is up
+// waits for the answer, then opens its dialog.
+TEST_F(DriveChoiceFixture, TheCardCheckWaitsForAnOpenQuestion) {
+    TwoCards();
+    FrameHarness frame(ShowFirstScreen);
+    std::vector<std::string> captions;
+    bool advanced = false;
+    frame.host.SetIdleHandler([&] {
+        platform::WindowId top = frame.host.TopWindow();
+        if (top == frame.Id() || top == 0) return;
+        const std::string caption = frame.host.State(top)->options.title;
+        if (caption == kExitCaption && !advanced) {
+            advanced = true;
+            frame.host.Advance(2500);  // the card check falls due twice meanwhile
+            if (frame.host.TopWindow() != top) captions.push_back("opened over the question");
+        }
+        captions.push_back(caption);
+        platform::InputEvent e;
+        e.kind = InputKind::KeyDown;
+        e.key = platform::VK_ESCAPE;
+        frame.host.Inject(top, e);
+    });
+    frame.Click(864 + 13, 18);  // close: the exit question, answered "no" with Escape
+    ASSERT_EQ(captions, std::vector<std::string>{kExitCaption});
+    frame.host.Advance(1000);
+    EXPECT_EQ(captions, (std::vector<std::string>{kExitCaption, kDriveDialogCaption}));
+    frame.host.SetIdleHandler(nullptr);
+}

@@ -152,6 +152,26 @@ TEST_F(ModelListScreenTest, LoadsUnderTheOverlayThenShowsNextAfterFiveSecondsAnd
     EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
 }
 
+// Enter presses "다 음" once it is shown; Tab first gives it the focus.
+TEST_F(ModelListScreenTest, EnterPressesNextOnceItIsShown) {
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    h.host.Advance(250);
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_pWorker == nullptr; }));
+    h.Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    EXPECT_EQ(UI_GetActive(), screen) << "\"다 음\" is not there yet";
+    h.host.Advance(250);
+    h.host.Advance(5250);
+    ASSERT_TRUE(screen->m_nextShown);
+    h.host.Advance(250);  // the no-card notice, left with Escape
+    h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    EXPECT_TRUE(screen->m_nextCc.TestItemFlags(UI_MAIN::kNextButton, UI_FOCUSED));
+    h.Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    ASSERT_NE(UI_GetActive(), nullptr);
+    EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
+}
+
 TEST_F(ModelListScreenTest, WithoutAServerAddressItNamesTheSettingAndSendsNothing) {
     GetAppContext()->m_serverUrl.clear();
     const std::size_t before = server_->Requests().size();
