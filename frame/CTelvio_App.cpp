@@ -64,7 +64,9 @@ bool CTelvio_App::InitInstance() {
     // The update question comes before the main window, in a window of its own, and
     // draws its texts too: the fonts load once the resource folder is known.
     InitFonts();
-    if (services_.checkSelfUpdate) {
+    // Without a server address no request may leave: the model list screen tells the
+    // user what to set, and the check is skipped.
+    if (services_.checkSelfUpdate && !GetAppContext()->m_serverUrl.empty()) {
         switch (services_.checkSelfUpdate()) {
             case SelfUpdateOutcome::UpToDate: break;
             case SelfUpdateOutcome::Accepted:
