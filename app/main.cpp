@@ -2,20 +2,9 @@
 #include <cstring>
 
 #include "NorvaleVersion.h"
+#include "app/Wiring.h"
 #include "frame/AppContext.h"
-#include "frame/CMainWindow.h"
 #include "frame/CTelvio_App.h"
-#include "frame/FrameServices.h"
-#include "frame/UI_SPLASH.h"
-#include "selection/CardVersionFiles.h"
-#include "selection/DLG_CAR_SELECT.h"
-#include "selection/UI_FINI.h"
-#include "selection/UI_MAIN.h"
-#include "service/CurlEasy.h"
-#include "service/SelfUpdate.h"
-#include "service/ServerApi.h"
-#include "update/UpdateScreenLinks.h"
-#include "update/UpdateGlobals.h"
 
 namespace {
 
@@ -35,23 +24,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) return PrintNorvaleVersion("Norvale");
     // The global context exists before the application object starts.
     GetAppContext();
-    CTelvio_App::Services services;
-    services.initNetwork = [] { return InitNetwork(); };
-    services.checkSelfUpdate = SelfUpdateAtStart;
-    // The first screen: the drive choice with two or more removable drives, else the model list.
-    SetModelListScreen(ShowModelListScreen);
-    CMainWindow::SetFirstScreenHook(ShowFirstScreen);
-    // The update screen leads on to the final screen, or back to the vehicle selection.
-    SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); },
-                          [](const std::string& folder) { DeleteCardVersionFiles(folder); },
-                          [](const std::string& folder) { WriteCardVersionFiles(folder); }});
-    // Closing reports the result (when there is one) and ends the server session.
-    ExitServices exit;
-    exit.saveCrcCache = SaveCrcCacheIfChanged;
-    exit.sendResult = [](int result, const std::string& message) { NAVI_SVAPI_DOWNLOADED_RESULT(result, message); };
-    exit.closeSession = [](const std::string& token) { NAVI_SVAPI_SESSION_DELETE(token); };
-    SetExitServices(std::move(exit));
-    CTelvio_App app(services);
+    CTelvio_App app(InstallHooks());
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

@@ -11,3 +11,14 @@ if(NORVALE_SANITIZE)
   # library (std::regex, std::function) once the sanitizers instrument it.
   target_compile_options(norvale_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
+
+if(NORVALE_TSAN)
+  if(NORVALE_SANITIZE)
+    message(FATAL_ERROR "NORVALE_TSAN and NORVALE_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  target_compile_options(norvale_warnings INTERFACE -Wno-maybe-uninitialized)
+  # GCC 12 warns that atomic_thread_fence is not supported by ThreadSanitizer.
+  target_compile_options(norvale_warnings INTERFACE -Wno-tsan)
+endif()

@@ -74,6 +74,20 @@ AppContext::~AppContext() {
     m_skin.Close();
 }
 
+void AppContext::ClearCardSoftware() {
+    m_sdSwVersion[0] = '\0';
+    m_sdSwVersionText[0] = '\0';
+    m_sdModelCode[0] = '\0';
+    m_sdSubmodelCode[0] = '\0';
+}
+
+void AppContext::ClearCardVersions() {
+    ClearCardSoftware();
+    m_sdVersion[0] = '\0';
+    m_sdMapVersion[0] = '\0';
+    m_sdMapDataVersion[0] = '\0';
+}
+
 AppContext* GetAppContext() {
     static AppContext context;
     return &context;

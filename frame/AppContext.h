@@ -98,6 +98,10 @@ struct AppContext {
     char m_sdMapDataVersion[64] = {};
     char m_sdModelCode[128] = {};
     char m_sdSubmodelCode[128] = {};
+    // Forgets everything read from a card (its versions and the vehicle it names).
+    void ClearCardVersions();
+    // Forgets what was read from the card's swversion.info.
+    void ClearCardSoftware();
 
     // Input tracking of the main window
     UI_VW* m_pTrackScreen = nullptr;  // the screen that received the last press (mouse or key)

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/WindowHost.h"
+
 BackgroundTask::BackgroundTask() : run_(std::make_shared<Run>()) {}
 
-BackgroundTask::~BackgroundTask() {
-    if (thread_.Valid()) StopWorker(1, kDestroyWaitMs);
-}
+BackgroundTask::~BackgroundTask() { Stop(); }
 
 int BackgroundTask::State() const {
     std::lock_guard<std::mutex> lock(run_->lock);
@@ -21,21 +21,31 @@ void BackgroundTask::SetState(Run& run, int state) {
 
 void BackgroundTask::Body(const std::shared_ptr<Run>& run) {
     BackgroundTask task(run);
+    ScopedThreadStop scope(run->stop.Condition());
     SetState(*run, 1);
     run->function(&task);
-    SetState(*run, 2);
+    // Behind the worker's own posts in the UI thread's queue.
+    platform::WindowHost* host = platform::WindowHost::Current();
+    if (host && !host->IsUiThread() && !run->stop.Condition().StopRequested())
+        host->Post([run] { SetState(*run, 2); });
+    else
+        SetState(*run, 2);
 }
 
 void BackgroundTask::StopWorker(int tries, int stepMs) {
-    if (State() != 2) run_->stopRequest = 2;
+    run_->stop.RequestStop();
     bool ended = false;
     for (int i = 0; i < tries && !ended; ++i) ended = thread_.WaitFor(stepMs);
     if (!ended) thread_.Abandon();
 }
 
+void BackgroundTask::Stop() {
+    if (thread_.Valid()) StopWorker(1, kStopWaitMs);
+}
+
 void BackgroundTask::Start(Function function, void* owner) {
     if (thread_.Valid()) {
-        if (IsRunning())
+        if (thread_.Running())
             StopWorker(20, 500);
         else if (!thread_.WaitFor(10000))
             thread_.Abandon();

@@ -11,6 +11,7 @@
 #include "frame/Log.h"
 #include "frame/PlaceholderScreen.h"
 #include "frame/ProcessFlags.h"
+#include "frame/StopCondition.h"
 #include "frame/StartupSettings.h"
 #include "frame/UI_VW.h"
 #include "frame/WindowIcon.h"
@@ -62,7 +63,7 @@ bool CMainWindow::Create() {
 
 void CMainWindow::FrameCleanUp() {
     g_stopKeepAwake = true;
-    g_isQuitting = true;
+    RequestProgramStop();
     if (cleanedUp_) return;
     cleanedUp_ = true;
     if (host_) host_->RefuseCalls();

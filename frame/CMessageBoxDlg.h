@@ -27,8 +27,9 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 // A modal question in a window of its own: the skin's message-box image with a title,
-// up to five lines and one or two skin buttons. The plain look (the system message box
-// of the design) draws the same layout without skin images.
+// up to five lines and one or two skin buttons. The plain look (the program's system
+// message box, for questions asked before or without the skin) draws the same layout
+// without skin images.
 class CMessageBoxDlg : public UI_VW, public platform::WindowClient {
 public:
     static constexpr int kButtonWidth = 210;

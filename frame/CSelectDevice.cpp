@@ -93,7 +93,7 @@ void CSelectDevice::CreateControls() {
     m_cc.GetItem(index)->SetText("전체 드라이브를 조회합니다.");
     m_cc.GetItem(index)->SetPaintCallback(PaintCheckBox);
 
-    m_list.Setup(this, kDriveList, false);
+    m_list.Setup(this, kDriveList, true);
     const XRECT listRect{X(95), Y(16), X(95) + X(94) + kExtraWidth, Y(16) + kListRows * 20};
     ApplyPlainListLook(&m_list, listRect, kListRows);
 }

@@ -1,11 +1,11 @@
 #include "frame/CardPathCheck.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "frame/AppContext.h"
 #include "frame/Log.h"
+#include "platform/Files.h"
 #include "platform/Volumes.h"
 
 namespace {
@@ -30,8 +30,7 @@ int CheckCardPath(const char* path, const CardPathUi& ui) {
         Show(ui, kNotRemovablePathText, kPathCaption, 0);
         return 0;
     }
-    struct stat st {};
-    if (::stat(path, &st) == 0) return 1;
+    if (platform::PathExists(path)) return 1;
     const int error = errno;
     TraceLog("[CheckInstallPath][ERR] FileCheck %s [%d]", path, error);
     DebugLog("[CheckInstallPath][ERR] FileCheck %s [%d][%d]", path, error, __LINE__);

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
-// Copies text into a fixed buffer of the design, cut to `limit` bytes and to the buffer
+// Copies text into a fixed-size record field, cut to `limit` bytes and to the buffer
 // (size - 1), never inside a UTF-8 sequence; the buffer is always zero-terminated.
 void CopyText(char* target, std::size_t targetSize, std::string_view text, std::size_t limit);
 

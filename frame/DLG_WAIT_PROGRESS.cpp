@@ -76,6 +76,14 @@ void DLG_WAIT_PROGRESS::OnTick() {
     EndDraw();
 }
 
+int DLG_WAIT_PROGRESS::OnMouseDown(int x, int y, unsigned flags) {
+    return y < kTitleBarHeight && m_pParent ? m_pParent->OnMouseDown(x, y, flags) : 0;
+}
+
+int DLG_WAIT_PROGRESS::OnMouseUp(int x, int y, unsigned flags) {
+    return y < kTitleBarHeight && m_pParent ? m_pParent->OnMouseUp(x, y, flags) : 0;
+}
+
 void DLG_WAIT_PROGRESS::OnDestroy() {
     m_panel.Unload();
     delete this;

@@ -3,8 +3,9 @@
 #include "uikit/XBMP.h"
 
 // The waiting panel over the screen below: a skin panel centred in the window with a
-// title and a detail line. While shown it is the active screen and swallows all input,
-// but the screen below keeps its frame ticks.
+// title and a detail line. While shown it is the active screen and swallows all input
+// except presses on the title bar, which reach the screen below (its close and minimise
+// buttons work while it waits); the screen below keeps its frame ticks.
 class DLG_WAIT_PROGRESS : public UI_VW {
 public:
     static constexpr int kPanelImage = 14;
@@ -16,6 +17,8 @@ public:
     void Draw() override;
     void OnTick() override;
     void OnDestroy() override;
+    int OnMouseDown(int x, int y, unsigned flags) override;
+    int OnMouseUp(int x, int y, unsigned flags) override;
 
     // Draws the overlay and presents only its area.
     void PaintNow();
@@ -28,6 +31,9 @@ public:
     int m_titleFontSize = 20;
     int m_detailFontSize = 20;
     XRECT m_panelRect{};
+
+    // The title bar's height: presses above it go to the screen below.
+    static constexpr int kTitleBarHeight = 36;
 };
 
 // The overlay shown now, or null.

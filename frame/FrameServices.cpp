@@ -5,7 +5,9 @@
 #include "frame/CMainWindow.h"
 #include "frame/CMessageBoxDlg.h"
 #include "frame/ProcessFlags.h"
+#include "frame/StopCondition.h"
 #include "frame/UI_VW.h"
+#include "frame/UiThread.h"
 #include "frame/Workers.h"
 
 namespace {
@@ -27,12 +29,12 @@ void RunExitSequence(const ExitRequest* report) {
             g_exitServices.closeSession(report->sessionToken);
     }
     g_stopKeepAwake = true;
-    g_isQuitting = true;
+    RequestProgramStop();
     // Workers waiting for an answer of the UI thread are released now.
     if (g_frameWindow && g_frameWindow->Host()) g_frameWindow->Host()->RefuseCalls();
     StopAllWorkers();
     UI_CloseAll(0);
-    g_isQuitting = true;
+    RequestProgramStop();
     if (g_frameWindow) g_frameWindow->DestroyWindow();
 }
 }  // namespace
@@ -42,6 +44,7 @@ void SetFrameWindow(CMainWindow* window) { g_frameWindow = window; }
 CMainWindow* GetFrameWindow() { return g_frameWindow; }
 
 void RedrawNow() {
+    AssertUiThread(__func__);
     if (g_isQuitting || !g_frameWindow || !g_frameWindow->Exists()) return;
     g_frameWindow->FramePaint();
 }

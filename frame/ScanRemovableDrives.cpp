@@ -1,6 +1,7 @@
 #include "frame/ScanRemovableDrives.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frame/AppContext.h"
 #include "frame/CopyText.h"
@@ -41,11 +42,10 @@ int ScanRemovableDrives(const std::function<void(const DriveInfo&)>& addRow) {
         if (addRow) addRow(*context.m_drives.Get<DriveInfo>(context.m_drives.Count() - 1));
     }
     const int count = context.m_drives.Count();
+    const std::string before = context.m_selectedDrive;
     if (count == 1) CopyText(context.m_selectedDrive, context.m_drives.Get<DriveInfo>(0)->root);
-    if (count == 0) {
-        context.m_selectedDrive[0] = '\0';
-        context.m_sdVersion[0] = '\0';
-        context.m_sdSwVersion[0] = '\0';
-    }
+    if (count == 0) context.m_selectedDrive[0] = '\0';
+    // Another card (or none): nothing read from the previous one may stay.
+    if (count == 0 || before != context.m_selectedDrive) context.ClearCardVersions();
     return count;
 }

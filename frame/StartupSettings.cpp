@@ -8,7 +8,6 @@
 #include "frame/AppContext.h"
 #include "frame/CRegistry.h"
 #include "frame/Log.h"
-#include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 
 int g_useSsl = 1;
@@ -80,10 +79,12 @@ void ReadKey(AppContext& context, np_VX::CRegistry& key) {
 }  // namespace
 
 std::string GenerateClientId() {
-    std::mt19937 generator(static_cast<std::mt19937::result_type>(platform::UnixSeconds()));
+    // Straight from the system's random source: machines first started in the same
+    // second must not share an identifier.
+    std::random_device source;
     std::uniform_int_distribution<int> draw(0, 32767);
     char id[64];
-    int a = draw(generator), b = draw(generator), c = draw(generator), d = draw(generator);
+    int a = draw(source), b = draw(source), c = draw(source), d = draw(source);
     std::snprintf(id, sizeof id, "%d-%d-%d-%d", a, b, c, d);
     return id;
 }

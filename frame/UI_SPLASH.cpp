@@ -52,7 +52,7 @@ int UI_SPLASH::OnCreate() {
     AddTitleBarButtons(m_titleBar, m_titleImages, {kTitleButton, kMinimizeButton, kCloseButton});
     m_picker.Setup(this, 0);
     m_picker.SetExclusiveFocus(false);
-    m_list.Setup(this, kDriveList, false);
+    m_list.Setup(this, kDriveList, true);
     m_confirm.Setup(this, 0);
     m_confirm.SetExclusiveFocus(false);
     if (platform::WindowHost* host = Host()) {

@@ -1,6 +1,7 @@
 #include "frame/UI_VW.h"
 
 #include "frame/AppContext.h"
+#include "frame/UiThread.h"
 
 namespace {
 UI_VW* g_registry[kScreenSlots] = {};
@@ -22,7 +23,10 @@ int Register(UI_VW* screen) {
 }  // namespace
 
 UI_VW* UI_GetActive() { return g_active; }
-void UI_SetActive(UI_VW* screen) { g_active = screen; }
+void UI_SetActive(UI_VW* screen) {
+    AssertUiThread(__func__);
+    g_active = screen;
+}
 UI_VW* UI_GetHome() { return g_home; }
 void UI_SetHome(UI_VW* screen) { g_home = screen; }
 UI_VW* UI_GetSlot(int i) { return i >= 0 && i < kScreenSlots ? g_registry[i] : nullptr; }
@@ -61,6 +65,7 @@ int UI_VW::OnKeyUp(int) { return 0; }
 void UI_VW::OnReactivate() {}
 
 int UI_VW::Open(UI_VW* parent) {
+    AssertUiThread(__func__);
     if (IsOpen()) return 1;
     m_flags |= kOpenFlag;
     m_index = Register(this);
@@ -69,6 +74,7 @@ int UI_VW::Open(UI_VW* parent) {
 }
 
 void UI_VW::Close() {
+    AssertUiThread(__func__);
     if (!IsOpen()) return;
     if (m_index != -1 && m_index < kScreenSlots && g_registry[m_index] == this) g_registry[m_index] = nullptr;
     m_index = -1;
@@ -79,6 +85,7 @@ void UI_VW::Close() {
 }
 
 void UI_VW::Activate(UI_VW* parent) {
+    AssertUiThread(__func__);
     if (parent) m_pParent = parent;
     g_active = this;
 }

@@ -18,8 +18,8 @@ public:
 
     // Starts the body; false when a worker still runs here (or the thread cannot start).
     bool Start(std::function<void()> body);
-    // A thread was started and has not been waited for or abandoned: the design's
-    // "valid handle".
+    // A thread was started and has not been waited for or abandoned (the worker's
+    // handle is still held).
     bool Valid() const { return thread_.joinable(); }
     // The body has not returned yet.
     bool Running() const;

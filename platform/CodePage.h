@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// The program's own code page: what the design calls the ANSI code page.
+// The program's own code page, in which it keeps and compares its texts.
 inline constexpr const char* kProgramCodePage = "UTF-8";
 
 // Converts text between two iconv code pages ("UTF-8", "CP949", "UTF-16LE", ...).

@@ -104,6 +104,25 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     return true;
 }
 
+bool ResizeFile(std::FILE* file, std::uint64_t size) {
+    return std::fflush(file) == 0 && ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+bool SeekFile(std::FILE* file, std::uint64_t offset) { return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0; }
+
+void ReserveFileSpace(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0 || std::fflush(file) != 0) return;
+    ::fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(fileno(file)) == 0; }
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 }  // namespace platform
 
 namespace platform {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,19 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
 // Writes the content to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see either the old or the new file.
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+// Operations on an open stdio file (its buffer is flushed first). False on failure.
+// Sets the file's length, dropping or zero-filling its end.
+bool ResizeFile(std::FILE* file, std::uint64_t size);
+// Moves the position to `offset` from the start.
+bool SeekFile(std::FILE* file, std::uint64_t offset);
+// Reserves disk room for `length` bytes from `offset` without changing the file's
+// size, so later writes there are cheaper; a file system without it is no error.
+void ReserveFileSpace(std::FILE* file, std::uint64_t offset, std::uint64_t length);
+// Writes the file's data through to the disk.
+bool SyncFile(std::FILE* file);
+// The size of the file at `path`, or nothing when it does not exist.
+std::optional<std::uint64_t> FileSize(const std::string& path);
 
 }  // namespace platform
 

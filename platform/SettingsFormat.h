@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// One typed setting, as the registry of the original design knows them.
+// One typed setting: a text or a 32-bit number, as the settings file stores them.
 struct SettingValue {
     enum class Type { String, Dword };
     Type type = Type::String;

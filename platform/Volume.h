@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// The kinds of drive the program tells apart; the numbers are those of the design's
-// drive-type answers.
+// The kinds of drive the program tells apart; the numbers are fixed, since the logs and
+// the tests name them.
 enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5 };
 
 // One mounted volume (or one simulated by NORVALE_VOLUMES).

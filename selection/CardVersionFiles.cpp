@@ -1,7 +1,6 @@
 #include "selection/CardVersionFiles.h"
 
 #include <json/json.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -71,16 +70,6 @@ std::optional<std::string> MapDataVersion(const std::string& text) {
     }
 }
 
-// Writes the text as the whole file, flushed to the medium: a card is pulled out
-// right after the update.
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    UniqueFile file = platform::OpenFile(path.c_str(), "w");
-    if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && std::fflush(file.get()) == 0;
-    ok = ::fsync(fileno(file.get())) == 0 && ok;
-    return std::fclose(file.release()) == 0 && ok;
-}
-
 // The root with a trailing '/', or nothing when it is too short to be a root.
 std::optional<std::string> CardRoot(const std::string& root) {
     if (root.size() < 3) return std::nullopt;
@@ -100,7 +89,10 @@ int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* 
         CopyText(context.m_sdVersion, card ? ReadVersionLine(card.get()) : std::string(), 49);
     }
     UniqueFile software = platform::OpenFile(swPath.c_str(), "rb");
-    if (!software) return 0;
+    if (!software) {
+        context.ClearCardSoftware();  // a card without the file names no vehicle and no version
+        return 0;
+    }
     const std::string line = ReadVersionLine(software.get());
     CopyText(context.m_sdSwVersionText, line);
     CopyText(context.m_sdSwVersion, line);
@@ -155,8 +147,10 @@ int WriteCardVersionFiles(const std::string& root) {
     // The program's code page is UTF-8, so the text is written as it is.
     const std::string text(context.m_newFirmwareVersion,
                            Utf8CutLength(context.m_newFirmwareVersion, kWrittenVersionLimit));
-    if (!WriteWholeFile(SwVersionPath(*folder), text)) return 0;
-    if (!WriteWholeFile(SdVersionPath(*folder), text)) return 0;
+    // Written whole and flushed to the medium, or not at all: a card is pulled out right
+    // after the update.
+    if (!platform::WriteFileAtomically(SwVersionPath(*folder), text)) return 0;
+    if (!platform::WriteFileAtomically(SdVersionPath(*folder), text)) return 0;
     return 1;
 }
 

@@ -114,8 +114,9 @@ int DLG_CAR_SELECT::OnCreate() {
 }
 
 void DLG_CAR_SELECT::Layout() {
-    m_modelList.Setup(this, kModelList, false);
-    m_submodelList.Setup(this, kSubmodelList, false);
+    // Paged selection: a row chosen off the page shows its whole page.
+    m_modelList.Setup(this, kModelList, true);
+    m_submodelList.Setup(this, kSubmodelList, true);
     XRECT models = kModelListRect;
     models.right -= kScrollBarWidth;  // room for the scroll bar
     ApplyStandardListLook(&m_modelList, models, kVisibleRows, 15, 0);
@@ -253,9 +254,11 @@ void DLG_CAR_SELECT::MoveSelection(UILIST& list, bool down) {
 int DLG_CAR_SELECT::OnWheel(unsigned, int delta, int x, int y) {
     // A turn towards the user (bit 0x8000 of the delta) moves down.
     const bool down = (delta & 0x8000) != 0;
-    if (Inside(kModelListRect, x, y)) {
+    // The lists' own areas: the model list ends at its scroll bar (x 560), before the
+    // submodel list begins (x 570).
+    if (Inside(m_modelList.m_listRect, x, y)) {
         MoveSelection(m_modelList, down);
-    } else if (Inside(kSubmodelListRect, x, y)) {
+    } else if (Inside(m_submodelList.m_listRect, x, y)) {
         MoveSelection(m_submodelList, down);
     }
     return 1;

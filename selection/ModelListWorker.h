@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class BackgroundTask;
+class RECORD_ARRAY;
 
 // The model-list worker: opens the server session, loads the model list with the
-// vehicle pictures into the global context's model table, and tries three times, one
-// second apart, before it gives up with an empty table.
+// vehicle pictures into a table of its own, and tries three times, one second apart,
+// before it gives up. The token of each attempt and the loaded table reach the global
+// context on the UI thread (PostToUi), never from the worker.
 
 // The result the worker leaves after an attempt that brought no model.
 inline constexpr std::int32_t kModelListFailed = 9999;
@@ -18,11 +22,15 @@ public:
     virtual ~ModelListTask() = default;
     virtual bool StopRequested() const = 0;
     virtual void SetResult(std::int32_t result) = 0;
-    // The pause between two attempts.
+    // The pause between two attempts; ends early on a stop.
     virtual void Wait(int milliseconds);
+    // Hands an attempt's session token to the UI thread, where it becomes m_accessToken.
+    virtual void DeliverToken(const std::string& token);
+    // Hands the filled table to the UI thread, where it becomes the model table.
+    virtual void DeliverModels(std::shared_ptr<RECORD_ARRAY> table);
 };
 
-// The attempts; writes m_accessToken and m_models of the global context.
+// The attempts.
 void RunModelListWorker(ModelListTask& task);
 
 // The task function for a BackgroundTask: the attempts, stopped early by the task's stop

@@ -11,3 +11,6 @@ extern std::uint64_t g_nextButtonTime;  // when "다 음" appears (ms of the win
 extern int g_autoSelectPending;     // the card named a vehicle: the selection screen preselects it
 extern int g_autoSelectComplete;    // model and submodel were both recognised when the model list left
 extern int g_keepSelection;         // list refills preselect the vehicle already chosen
+
+// Back to the values at start-up (tests start each case from them).
+void ResetSelectionFlags();

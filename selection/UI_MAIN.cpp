@@ -22,7 +22,6 @@
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/ModelListWorker.h"
 #include "selection/NextButton.h"
-#include "selection/ScreenLinks.h"
 #include "selection/SelectionFlags.h"
 #include "selection/VehiclePreselection.h"
 #include "uikit/Surface.h"
@@ -105,10 +104,8 @@ void UI_MAIN::OnDestroy() {
 }
 
 void UI_MAIN::StopWorker() {
-    if (!m_pWorker) return;
-    // Starting nothing stops the running worker first (up to 10 s). A worker that still
-    // runs after that keeps its own state, so the task object can go.
-    if (!m_pWorker->IsFinished()) m_pWorker->Start(nullptr, nullptr);
+    // The task asks its worker to stop and waits a moment; a worker still running after
+    // that keeps its own state, and nothing it posts reaches the context any more.
     delete m_pWorker;
     m_pWorker = nullptr;
 }

@@ -1,13 +1,12 @@
 #include "service/DownloadBlocks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
+#include "platform/Files.h"
 #include "service/DownloadState.h"
 #include "service/NotFoundPage.h"
 #include "service/ServiceMessage.h"
@@ -19,14 +18,15 @@ constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디�
 constexpr size_t kHeldBlocks = 25;
 constexpr auto kLongestHold = std::chrono::milliseconds(100);
 
-bool StopWanted() {
-    int state = g_downloadState.load();
-    return state == kDownloadStopRequested || state == kDownloadStopped || g_isQuitting.load();
-}
-
 bool PauseWanted() { return g_downloadState.load() == kDownloadPauseRequested; }
 
 }  // namespace
+
+// The update screen's stop button, the worker's own stop, or the program closing.
+bool DownloadBlocks::StopWanted() const {
+    int state = g_downloadState.load();
+    return state == kDownloadStopRequested || state == kDownloadStopped || stop_.StopRequested();
+}
 
 DownloadBlocks::DownloadBlocks(std::FILE* file, std::string path, std::string fileName, std::uint64_t offset)
     : file_(file), path_(std::move(path)), fileName_(std::move(fileName)), total_(offset), fileEnd_(offset) {
@@ -104,15 +104,15 @@ void DownloadBlocks::WriteHeld(bool requestBefore) {
 
 void DownloadBlocks::SendBlockEvents(std::uint32_t size) {
     total_ += size;
-    SendDownloadEvent(40, size, 0, nullptr);
-    SendDownloadEvent(41, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
+    SendDownloadEvent(kEventBytes, size, 0, nullptr);
+    SendDownloadEvent(kEventFileProgress, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
 }
 
 // Leaves in the file only the blocks whose events were sent.
 void DownloadBlocks::CutFile() {
     if (fileEnd_ <= total_) return;
-    if (ftruncate(fileno(file_), static_cast<off_t>(total_)) == 0) fileEnd_ = total_;
-    fseeko(file_, static_cast<off_t>(total_), SEEK_SET);
+    if (platform::ResizeFile(file_, total_)) fileEnd_ = total_;
+    platform::SeekFile(file_, total_);
 }
 
 void DownloadBlocks::Stop() {
@@ -130,6 +130,6 @@ void DownloadBlocks::WriteFailed(int error) {
     TraceLog("[Download][ERR] write %s : %s\n", path_.c_str(), std::strerror(error));
     DebugLog("[Download][ERR] write %s : %s[%d]", path_.c_str(), std::strerror(error), __LINE__);
     if (error == ENOSPC || error == EDQUOT) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
-    SendDownloadEvent(70, 0, 0, nullptr);
+    SendDownloadEvent(kEventPause, 0, 0, nullptr);
     Pause();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/StopCondition.h"
+
 // Takes the accepted data of one download as it arrives, cuts it into blocks of
 // 20,480 bytes and writes them to the file, raising events 40 and 41 per block.
 //
@@ -42,6 +44,7 @@ private:
     void Stop();
     void Pause();
     void WriteFailed(int error);
+    bool StopWanted() const;
 
     std::FILE* file_;
     std::string path_;
@@ -53,4 +56,5 @@ private:
     size_t checked_ = 0;                // bytes of held_ in checked blocks
     std::chrono::steady_clock::time_point heldSince_;
     std::optional<int> result_;
+    StopCondition stop_ = StopCondition::Current();
 };

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 #include "platform/DebugOutput.h"
 #include "service/CurlEasy.h"
+#include "service/ServerAnswers.h"
 #include "service/TextHelpers.h"
 #include "service/UrlHelpers.h"
 
@@ -14,6 +17,7 @@ struct Exchange {
     CURL* curl = nullptr;
     std::string rawHeaders;  // of the last response (interim answers are dropped)
     std::string body;
+    bool tooLarge = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -29,9 +33,19 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     long status = 0;
     curl_easy_getinfo(exchange->curl, CURLINFO_RESPONSE_CODE, &status);
     // The body of any other status is never read.
-    if (status == 200) exchange->body.append(data, size * count);
+    if (status != 200) return size * count;
+    // The parser takes no more than this; a longer answer is cut off here rather than
+    // held whole in memory first.
+    if (exchange->body.size() + size * count > kMaxAnswerSize) {
+        exchange->tooLarge = true;
+        return 0;
+    }
+    exchange->body.append(data, size * count);
     return size * count;
 }
+
+// The access token is a credential: it goes only to the host it was issued for.
+bool IsHostBound(const std::string& line) { return line.size() >= 15 && strncasecmp(line.c_str(), "x-access-token:", 15) == 0; }
 
 void ReportFailure(CURLcode code) {
     char message[260];
@@ -57,9 +71,12 @@ std::string HttpRequest(std::string url, std::string referer, std::string header
     }
     // The scheme of the URL decides on TLS; only that scheme is allowed for this request.
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, StartsWithHttps(url) ? "https" : "http");
-    curl_easy_setopt(curl.get(), CURLOPT_URL, escaped.c_str());
+    curl.SetUrl(escaped);
+    curl.LimitTotalTime();
     if (!referer.empty()) curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
-    curl.SetHeaderLines(SplitHeaderBlock(headers));
+    std::vector<std::string> lines, hostBound;
+    for (std::string& line : SplitHeaderBlock(headers)) (IsHostBound(line) ? hostBound : lines).push_back(std::move(line));
+    curl.SetHeaderLines(lines, hostBound);
     if (verb == kVerbHead) {
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     } else {
@@ -74,14 +91,12 @@ std::string HttpRequest(std::string url, std::string referer, std::string header
     curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &exchange);
-    CURLcode code = curl_easy_perform(curl.get());
+    CURLcode code = curl.Perform();
     if (code != CURLE_OK) {
-        ReportFailure(code);
+        ReportFailure(exchange.tooLarge ? CURLE_FILESIZE_EXCEEDED : code);
         return {};
     }
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) return {};
+    if (curl.Status() != 200) return {};
     // The answer counts as UTF-8 only when its headers say "charset=utf-8" in these letters.
     bool utf8 = exchange.rawHeaders.find("charset=utf-8") != std::string::npos;
     std::string joined;
@@ -118,14 +133,16 @@ std::unique_ptr<unsigned char[]> DownloadToMemory(const std::string& url, std::s
     CurlEasy curl("UPDATE_CLIENT");
     if (!curl) return nullptr;
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, StartsWithHttps(url) ? "https" : "http");
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl.SetUrl(url);
+    curl.LimitTotalTime();
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     auto buffer = std::make_unique<unsigned char[]>(kMemoryDownloadSize);
     MemoryFill fill;
     fill.buffer = buffer.get();
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, OnMemoryData);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &fill);
-    CURLcode code = curl_easy_perform(curl.get());
+    // A redirect's own body is not the picture.
+    CURLcode code = curl.Perform([&fill] { fill.filled = 0; });
     if (code != CURLE_OK || fill.tooLarge) return nullptr;
     count = fill.filled;
     return buffer;

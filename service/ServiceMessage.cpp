@@ -1,17 +1,15 @@
 #include "service/ServiceMessage.h"
 
-#include <atomic>
-
 #include "frame/Log.h"
 
 namespace {
-std::atomic<ServiceMessageHook> g_hook{nullptr};
+ServiceMessageHook g_hook;
 }
 
-void SetServiceMessageHook(ServiceMessageHook hook) { g_hook = hook; }
+void SetServiceMessageHook(ServiceMessageHook hook) { g_hook = std::move(hook); }
 
 int ServiceMessageBox(const char* text, const char* caption, unsigned type) {
-    if (ServiceMessageHook hook = g_hook.load()) return hook(text, caption, type);
+    if (g_hook) return g_hook(text, caption, type);
     TraceLog("[MESSAGE] %s\n", text ? text : "");
     DebugLog("[MESSAGE] %s[%d]", text ? text : "", __LINE__);
     return 1;

@@ -1,7 +1,5 @@
 #include "service/UI_HTTP_Downloader.h"
 
-#include <fcntl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "frame/AppContext.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
+#include "platform/Files.h"
 #include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
 #include "service/DownloadBlocks.h"
@@ -72,7 +71,9 @@ public:
         return file_ != nullptr;
     }
 
-    void Attach(CURL* curl) {
+    void Attach(const CurlEasy& easy) {
+        curl_ = &easy;
+        CURL* curl = easy.get();
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
@@ -86,6 +87,16 @@ public:
     // Writes what is left of the last block once the data has ended.
     void Finish() {
         if (blocks_) blocks_->Finish();
+    }
+    // Acts on a stop that ended the transfer between two pieces of data.
+    void Settle() {
+        if (blocks_) blocks_->Poll();
+    }
+    // A partial file that the server would not continue is emptied, so the next
+    // attempt asks for the whole file instead of the same range again.
+    void ForgetPartialFile() {
+        if (offset_ == 0 || !file_) return;
+        platform::ResizeFile(file_.get(), 0);
     }
 
     bool accepted() const { return blocks_.has_value(); }
@@ -117,11 +128,12 @@ private:
     }
 
     void Decide() {
+        if (IsRedirect()) return;  // the next answer decides
         unsigned long long rangeStart = 0;
-        bool rangeMatches = std::sscanf(contentRange_.c_str(), " bytes %llu-", &rangeStart) == 1 && rangeStart == offset_;
-        if (status_ == 206 && rangeMatches) {
+        const bool hasRange = std::sscanf(contentRange_.c_str(), " bytes %llu-", &rangeStart) == 1;
+        if (status_ == 206 && hasRange && rangeStart == offset_) {
             Accept();
-        } else if (status_ == 200) {
+        } else if (status_ == 200 || (status_ == 206 && hasRange && rangeStart == 0)) {
             // The whole file: it is written from the start, whatever was asked for.
             offset_ = 0;
             Accept();
@@ -130,35 +142,35 @@ private:
         }
     }
 
+    bool IsRedirect() const { return status_ >= 300 && status_ < 400; }
+
     void Accept() {
-        std::error_code ec;
-        fs::resize_file(localPath_, offset_, ec);  // drops whatever lay beyond the offset
-        fseeko(file_.get(), static_cast<off_t>(offset_), SEEK_SET);
+        platform::ResizeFile(file_.get(), offset_);  // drops whatever lay beyond the offset
+        platform::SeekFile(file_.get(), offset_);
         // Reserving the room up front makes the writes cheaper; the file's size still
         // grows only with what is written, so a resume after a failure stays exact.
-        if (contentLength_ > 0)
-            fallocate(fileno(file_.get()), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset_),
-                      static_cast<off_t>(contentLength_));
+        platform::ReserveFileSpace(file_.get(), offset_, contentLength_);
         blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
-            SendDownloadEvent(81, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
+            SendDownloadEvent(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         size_t n = size * count;
-        if (!self->blocks_ || self->blocks_->result()) return 0;  // ends the transfer
+        if (!self->blocks_) return self->IsRedirect() ? n : 0;  // a rejected answer ends the transfer
+        if (self->blocks_->result()) return 0;
         self->blocks_->Take(data, n);
         return self->blocks_->result() ? 0 : n;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<Transfer*>(user);
-        if (!self->blocks_) return 0;
-        self->blocks_->Poll();
-        return self->blocks_->result() ? 1 : 0;
+        if (self->blocks_) self->blocks_->Poll();
+        return (self->blocks_ && self->blocks_->result()) || self->curl_->Stopped() ? 1 : 0;
     }
 
+    const CurlEasy* curl_ = nullptr;
     std::string localPath_;
     std::string fileName_;
     std::uint64_t offset_;
@@ -183,7 +195,7 @@ int NetworkFailure(int code, bool stopped) {
     DebugLog("[Download][ERR] InternetException : [%d][%d]", code, __LINE__);
     if (stopped) g_downloadState = kDownloadStopped;
     ServiceMessageBox(kNetworkMessage, nullptr, 0);
-    SendDownloadEvent(70, 0, 0, nullptr);
+    SendDownloadEvent(kEventPause, 0, 0, nullptr);
     return kDownloadNetworkError;
 }
 
@@ -226,35 +238,50 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
     CurlEasy curl("VX_UPDATER");
     if (!curl) return kDownloadNotFound;
     Transfer transfer(localFile, FileNamePart(localFile), offset);
-    SendDownloadEvent(40, 0, 0, nullptr);
+    SendDownloadEvent(kEventBytes, 0, 0, nullptr);
     g_downloadState = kDownloadRunning;
 
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl.SetUrl(url);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
     char range[64];
     std::snprintf(range, sizeof range, "Range: bytes=%llu-", static_cast<unsigned long long>(offset));
-    curl.SetHeaderLines({"Accept-Ranges: bytes", "User-Agent: HttpDownload", range,
-                         "x-access-token: " + GetAppContext()->m_accessToken});
-    transfer.Attach(curl.get());
+    curl.SetHeaderLines({"Accept-Ranges: bytes", "User-Agent: HttpDownload", range},
+                        {"x-access-token: " + GetAppContext()->m_accessToken});
+    transfer.Attach(curl);
 
     if (!transfer.OpenFile()) {
         g_downloadState = kDownloadStopped;
         return kDownloadDone;
     }
-    CURLcode code = curl_easy_perform(curl.get());
+    CURLcode code = curl.Perform();
+    if (!transfer.result() && curl.Stopped()) {
+        // The worker was told to stop, or the program is closing: no message.
+        transfer.Settle();
+        transfer.CloseFile();
+        g_downloadState = kDownloadStopped;
+        return kDownloadStoppedResult;
+    }
     if (transfer.result()) {
         // Ended by a stop, a pause, a not-found page or a full disk.
     } else if (!transfer.accepted()) {
-        transfer.CloseFile();
-        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return NetworkFailure(code, false);
+        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
+            transfer.CloseFile();
+            return NetworkFailure(code, false);
+        }
         if (transfer.rejectedStatus() == 404 || transfer.rejectedStatus() == 410) {
+            transfer.CloseFile();
             g_downloadState = kDownloadIdle;
             return kDownloadNotFound;
         }
         if (transfer.AlreadyComplete()) {
+            transfer.CloseFile();
             g_downloadState = kDownloadIdle;
             return kDownloadDone;
         }
+        // A range the server answers at another place (or cannot serve) would be asked
+        // for again and again; a server error or a refused login leaves the file usable.
+        if (transfer.rejectedStatus() == 206 || transfer.rejectedStatus() == 416) transfer.ForgetPartialFile();
+        transfer.CloseFile();
         return NetworkFailure(code != CURLE_OK ? code : static_cast<int>(transfer.rejectedStatus()), true);
     } else if (code != CURLE_OK) {
         transfer.Finish();  // what arrived is the file's own data; keep it for the next resume

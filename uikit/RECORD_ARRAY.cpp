@@ -1,5 +1,7 @@
 #include "uikit/RECORD_ARRAY.h"
 
+#include <utility>
+
 #include <cstring>
 #include <new>
 
@@ -47,4 +49,12 @@ int RECORD_ARRAY::Append(const void* record) {
 void* RECORD_ARRAY::GetRecord(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= inUse_) return nullptr;
     return records_[static_cast<std::size_t>(index)].get();
+}
+
+void RECORD_ARRAY::Swap(RECORD_ARRAY& other) noexcept {
+    std::swap(recordSize_, other.recordSize_);
+    std::swap(chunk_, other.chunk_);
+    std::swap(inUse_, other.inUse_);
+    records_.swap(other.records_);
+    std::swap(cleanup_, other.cleanup_);
 }

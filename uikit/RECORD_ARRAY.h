@@ -27,6 +27,8 @@ public:
     std::size_t Capacity() const { return records_.size(); }
     std::size_t RecordSize() const { return recordSize_; }
     void Reset() { inUse_ = 0; }
+    // Exchanges the records, sizes and clean-up of the two arrays.
+    void Swap(RECORD_ARRAY& other) noexcept;
     // Called for each record in use when the array is destroyed.
     void SetCleanup(Cleanup cleanup) { cleanup_ = cleanup; }
 

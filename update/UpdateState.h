@@ -1,5 +1,8 @@
 #pragma once
 
+// The download events and their results live with the downloader.
+#include "service/DownloadState.h"
+
 // The update screen's states (10 is not used).
 enum UpdateState : int {
     CURRENT_STATE_READY = 0,
@@ -21,27 +24,3 @@ enum UpdateState : int {
 // The log line written when the screen enters the state; null for the states that
 // write none.
 const char* UpdateStateLogLine(int state);
-
-// The download events (code, value a, value b, text) of the download worker and the
-// downloader.
-enum DownloadEvent : int {
-    kEventWorkerStarted = 10,
-    kEventAllHandled = 20,
-    kEventFileStart = 30,
-    kEventBytes = 40,
-    kEventFileProgress = 41,
-    kEventRequestFailed = 50,
-    kEventQuitting = 60,
-    kEventPause = 70,
-    kEventResume = 80,
-    kEventResumeOffset = 81,
-    kEventFileDone = 90,
-};
-
-// Results of event 90.
-enum FileDoneResult : int {
-    kFileOk = 0,
-    kFileOkPaused = 31003,
-    kFileCrcDiffers = 31200,
-    kFileSizeDiffers = 31201,
-};

@@ -6,7 +6,7 @@
 #include "frame/ModelTable.h"
 #include "frame/Theme.h"
 
-TEST(AppContext, VersionIsTheBuildNumber) { EXPECT_EQ(GetAppContext()->m_version, 24021401); }
+TEST(AppContext, VersionIsTheBuildNumber) { EXPECT_EQ(GetAppContext()->m_version, NORVALE_BUILD_NUMBER); }
 
 TEST(AppContext, AccessorAlwaysGivesTheSameRecord) {
     AppContext* a = GetAppContext();

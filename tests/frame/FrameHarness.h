@@ -109,8 +109,7 @@ struct FrameHarness {
     std::unique_ptr<CMainWindow> window;
 
     explicit FrameHarness(std::function<void()> firstScreen) {
-        g_isQuitting = false;
-        g_stopKeepAwake = false;
+        ResetProcessFlags();
         platform::WindowHost::SetCurrent(&host);
         LoadTestSkin();
         CMainWindow::SetFirstScreenHook(std::move(firstScreen));
@@ -126,8 +125,7 @@ struct FrameHarness {
         CMainWindow::SetFirstScreenHook(nullptr);
         UI_SetHome(nullptr);
         PauseFrameTicks(0);
-        g_isQuitting = false;
-        g_stopKeepAwake = false;
+        ResetProcessFlags();
         platform::WindowHost::SetCurrent(nullptr);
     }
 

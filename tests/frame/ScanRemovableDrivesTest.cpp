@@ -90,7 +90,7 @@ TEST_F(DriveScanFixture, SelectedDriveFollowsTheNumberOfDrives) {
     EXPECT_EQ(ScanRemovableDrives(), 2);
     EXPECT_EQ(context.m_selectedDrive, b);
 
-    // Pulling every card clears the choice and the card's versions.
+    // Pulling every card clears the choice and everything read from the card.
     CopyText(context.m_sdVersion, "HX.1");
     CopyText(context.m_sdSwVersion, "HX.1");
     CopyText(context.m_sdModelCode, "HX");
@@ -100,6 +100,19 @@ TEST_F(DriveScanFixture, SelectedDriveFollowsTheNumberOfDrives) {
     EXPECT_STREQ(context.m_selectedDrive, "");
     EXPECT_STREQ(context.m_sdVersion, "");
     EXPECT_STREQ(context.m_sdSwVersion, "");
-    EXPECT_STREQ(context.m_sdModelCode, "HX");  // only the two version texts are cleared
+    EXPECT_STREQ(context.m_sdModelCode, "");
     EXPECT_EQ(context.m_drives.Count(), 0);
+
+    // Another card in place of the first: nothing of the first one stays either.
+    Card("a");
+    Volumes(R"({"root": "a"})");
+    EXPECT_EQ(ScanRemovableDrives(), 1);
+    CopyText(context.m_sdModelCode, "HX");
+    CopyText(context.m_sdSwVersionText, "HX.1");
+    Card("b");
+    Volumes(R"({"root": "b"})");
+    EXPECT_EQ(ScanRemovableDrives(), 1);
+    EXPECT_EQ(context.m_selectedDrive, b);
+    EXPECT_STREQ(context.m_sdModelCode, "");
+    EXPECT_STREQ(context.m_sdSwVersionText, "");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
+#include <set>
+#include <string>
 
 #include "frame/AppContext.h"
 #include "frame/StartupSettings.h"
@@ -151,3 +154,20 @@ TEST_F(ClientIdTest, KeyThatCannotBeCreatedKeepsThePlaceholder) {
 }
 
 }  // namespace
+
+// Identifiers made in the same second differ, and keep their form: four numbers 0 to 32767.
+TEST(ClientId, IdentifiersMadeAtOnceDifferAndKeepTheirForm) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = GenerateClientId();
+        int a = -1, b = -1, c = -1, d = -1;
+        char rest = 0;
+        ASSERT_EQ(std::sscanf(id.c_str(), "%d-%d-%d-%d%c", &a, &b, &c, &d, &rest), 4) << id;
+        for (int n : {a, b, c, d}) {
+            EXPECT_GE(n, 0);
+            EXPECT_LE(n, 32767);
+        }
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+}

@@ -91,8 +91,8 @@ TEST(Workers, BackgroundTaskDestroyedUnderARunningWorkerStaysSafe) {
     const auto start = steady_clock::now();
     task.reset();
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
-    EXPECT_GE(took, BackgroundTask::kDestroyWaitMs - 50);
-    EXPECT_LT(took, BackgroundTask::kDestroyWaitMs + 1000);
+    EXPECT_GE(took, BackgroundTask::kStopWaitMs - 50);
+    EXPECT_LT(took, BackgroundTask::kStopWaitMs + 1000);
     EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned + 1);
     g_releaseWorker = true;
     for (int i = 0; i < 400 && !g_workerDone; ++i) std::this_thread::sleep_for(milliseconds(5));

@@ -68,9 +68,12 @@ TEST_F(CardReaderFixture, ReadsNothingFromADriveThatIsNotRemovable) {
     GetAppContext()->m_selectedDrive[0] = '\0';  // no card
     CardVersionReader reader;
     EXPECT_EQ(reader.ReadCardVersions(), 0);
-    // A card without swversion.info.
+    // A card without swversion.info names no vehicle and no version: nothing of an
+    // earlier card stays.
     CopyText(GetAppContext()->m_selectedDrive, card_);
+    CopyText(GetAppContext()->m_sdSwVersionText, "KEPT.1");
     std::filesystem::remove(SwVersionPath(card_));
     EXPECT_EQ(reader.ReadCardVersions(), 0);
-    EXPECT_STREQ(GetAppContext()->m_sdModelCode, "KEPT");
+    EXPECT_STREQ(GetAppContext()->m_sdModelCode, "");
+    EXPECT_STREQ(GetAppContext()->m_sdSwVersionText, "");
 }

@@ -29,16 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 
 void ResetScreenFlags() {
-    g_quitRequested = false;
-    g_serverFailShown = 0;
-    g_cardState = -1;
-    g_noCardNoticePending = 1;
-    g_nextButtonTime = 0;
-    g_autoSelectPending = 0;
-    g_autoSelectComplete = 0;
-    g_keepSelection = 0;
+    ResetProcessFlags();
+    ResetSelectionFlags();
     AppContext* c = GetAppContext();
-    c->m_sdModelCode[0] = c->m_sdSubmodelCode[0] = c->m_sdSwVersion[0] = '\0';
+    c->ClearCardVersions();
     c->m_modelCode[0] = c->m_submodelCode[0] = c->m_modelName[0] = c->m_submodelName[0] = '\0';
     c->m_fileName.clear();
     c->m_updateStartTime.clear();
@@ -409,4 +403,32 @@ TEST_F(CarSelectScreenTest, ACardInsertedIsReadAndPreselectedAndPullingItDropsTh
     EXPECT_EQ(GetAppContext()->m_drives.Count(), 0);
     EXPECT_FALSE(Screen().m_cardMatched);
     EXPECT_EQ(Screen().SelectedModel(), 1);
+}
+
+// The wheel takes the list whose own area it is over: at x 575 that is the submodel
+// list (the model list and its scroll bar end at 560).
+TEST_F(CarSelectScreenTest, TheWheelBetweenTheListsMovesTheSubmodelListItIsOver) {
+    CopyText(GetAppContext()->m_sdModelCode, "RW");
+    g_autoSelectPending = 1;
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    ASSERT_EQ(Screen().SelectedModel(), 1);
+    ASSERT_EQ(Screen().SelectedSubmodel(), 0);
+    Wheel(h, 575, kListY, true);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 1);
+    Wheel(h, 555, kListY, true);  // the model list's scroll bar
+    EXPECT_EQ(Screen().SelectedModel(), 2);
+}
+
+// A row preselected off the first page shows its whole page: row 7 of 20 shows rows 5 to 9.
+TEST_F(CarSelectScreenTest, APreselectedRowShowsItsWholePage) {
+    ClearModelTable(GetAppContext()->m_models);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 20; ++i) codes.push_back("M" + std::to_string(i));
+    for (const std::string& code : codes) AddModel(code.c_str(), code.c_str(), {"STD"});
+    CopyText(GetAppContext()->m_sdModelCode, "M7");
+    g_autoSelectPending = 1;
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    ASSERT_EQ(Screen().SelectedModel(), 7);
+    EXPECT_EQ(Screen().m_modelList.m_top, 5);
 }

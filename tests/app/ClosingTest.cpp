@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/app/NorvaleRun.h"
+
+// Closing the real program while its model-list worker waits for a server that accepted
+// the connection and never answers.
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::NorvaleRun;
+
+constexpr const char* kSessionOpen = "POST /update/v1/server/session ";
+// The title bar's close button and the plain exit question's "예".
+constexpr int kCloseX = 877, kCloseY = 18;
+constexpr int kYesX = 150, kYesY = 205;
+
+class Closing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
+        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(run_.X().Open());
+        server_.Fault("delay=600000");  // every request: silent for ten minutes
+        run_.NoCard();
+        run_.UseServer(server_.http());
+    }
+    int SessionOpenings() const {
+        int n = 0;
+        for (const std::string& request : server_.Requests()) n += request.rfind(kSessionOpen, 0) == 0;
+        return n;
+    }
+    // Starts the program and waits until its first session opening reached the server.
+    void StartAndWaitForTheSessionOpening() {
+        ASSERT_NE(run_.StartAndWait(), 0u);
+        ASSERT_TRUE(xtest::PollUntil([&] { return SessionOpenings() == 1; }, 30s));
+        std::this_thread::sleep_for(500ms);
+    }
+
+    test::TestServer server_;
+    NorvaleRun run_;
+};
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST_F(Closing, TheWindowManagersCloseEndsTheProgramWithinOneSecond) {
+    StartAndWaitForTheSessionOpening();
+    const auto start = std::chrono::steady_clock::now();
+    run_.X().RequestClose(run_.MainWindow());
+    EXPECT_EQ(run_.program.Wait(10s), 0);
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(SessionOpenings(), 1);
+}
+
+TEST_F(Closing, TheCloseButtonWorksOverTheWaitPanelAndEndsTheProgramAtOnce) {
+    StartAndWaitForTheSessionOpening();
+    run_.X().Click(run_.MainWindow(), kCloseX, kCloseY);
+    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(question, 0u) << "the close button did nothing";
+    const auto start = std::chrono::steady_clock::now();
+    run_.X().Click(question, kYesX, kYesY);
+    EXPECT_EQ(run_.program.Wait(10s), 0);
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(SessionOpenings(), 1);
+}
