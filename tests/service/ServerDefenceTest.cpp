@@ -228,7 +228,7 @@ TEST(ServerDefence, SessionsExpireAndTokensAreVerifiedByEveryInstance) {
     test::TempDir keys("norvale-key");
     test::WriteFile(keys / "token.key", std::string(48, 'k'));
     test::WriteFile(keys / "other.key", std::string(48, 'o'));
-    std::vector<std::string> shared = {"--token-key-file", keys / "token.key", "--session-idle", "2"};
+    std::vector<std::string> shared = {"--token-key-file", keys / "token.key", "--session-idle", "3"};
     test::TestServer a({shared}), b({shared});
     test::TestServer stranger({{"--token-key-file", keys / "other.key"}});
     test::TestServer shortLived({{"--session-lifetime", "2"}});
@@ -246,22 +246,27 @@ TEST(ServerDefence, SessionsExpireAndTokensAreVerifiedByEveryInstance) {
     extended[41] = '9';  // a later expiry, same signature
     EXPECT_EQ(models(a, extended), 401);
 
+    // `token` is used again after every step or two: a loaded machine can take a second
+    // or more per curl run, and the session must not idle out between its uses.
     std::string lasting = OpenSession(shortLived.http());
+    EXPECT_EQ(models(a, token), 200);
     std::string idle = OpenSession(a.http());
     auto idleSince = std::chrono::steady_clock::now();
+    EXPECT_EQ(models(a, token), 200);
     std::string deleted = OpenSession(a.http());
     EXPECT_EQ(test::RunCommand("curl -s -m 5 -o /dev/null -w '%{http_code}' -X POST -H 'X-HTTP-Method-Override:DELETE' "
                                "-H 'x-access-token: " + deleted + "' http://" + a.http() + "/update/v1/server/session")
                   .output,
               "200");
+    EXPECT_EQ(models(a, token), 200);
     EXPECT_EQ(models(a, deleted), 401);
     // In use (at most a second apart): stays open past the idle time. Times are counted
     // in whole seconds, hence the margins.
-    while (std::chrono::steady_clock::now() - idleSince < std::chrono::milliseconds(4200)) {
+    while (std::chrono::steady_clock::now() - idleSince < std::chrono::milliseconds(6200)) {
         EXPECT_EQ(models(a, token), 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
-    EXPECT_EQ(models(a, idle), 401);              // unused for more than 4 s
+    EXPECT_EQ(models(a, idle), 401);              // unused for more than 6 s
     EXPECT_EQ(models(shortLived, lasting), 401);  // past its lifetime
 }
 
