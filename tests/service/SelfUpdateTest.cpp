@@ -24,7 +24,8 @@ std::string UserFile(const std::string& name) { return platform::UserDataFolder(
 
 // A patch that leaves `tag` in the user folder's "ran.txt" when it runs.
 std::string PatchScript(const std::string& tag) {
-    return "#!/bin/sh\nprintf '" + tag + "' >\"$XDG_DATA_HOME/Norvale/ran.txt\"\n";
+    // Written aside and renamed, so a test that sees the file sees it whole.
+    return "#!/bin/sh\nprintf '" + tag + "' >\"$XDG_DATA_HOME/Norvale/ran.tmp\" && mv \"$XDG_DATA_HOME/Norvale/ran.tmp\" \"$XDG_DATA_HOME/Norvale/ran.txt\"\n";
 }
 
 bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {

@@ -81,6 +81,10 @@ TEST(ServerDefence, SlowAndIdleClientsDoNotStarveOthers) {
     for (auto* group : {&idle, &tls}) {
         for (auto& c : *group) EXPECT_TRUE(c->ClosedByPeer(6000));
     }
+    // A loopback receiver that reads nothing still takes a little now and then (the kernel
+    // compacts its queue), which counts as progress; give every slow reader time to come
+    // to a full stop and pass the write time-out before the first one is read.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     for (auto& c : slowReaders) {
         // Not reading for longer than the write time-out: the answer is cut short.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
