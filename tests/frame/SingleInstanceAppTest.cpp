@@ -15,14 +15,16 @@ TEST(SingleInstanceApp, SecondStartRaisesTheFirstAndEndsWithZero) {
 
     // Without a display the start ends with 1 before it asks anyone.
     test::TempDir data;
-    auto result = test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + data.path() + " " +
+    // The sanitizer build's leak check would count what the X libraries keep until exit.
+    const std::string lsan = "LSAN_OPTIONS=suppressions=" NORVALE_TEST_INPUTS "/lsan-suppressions.txt ";
+    auto result = test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + lsan + "XDG_DATA_HOME=" + data.path() + " " +
                                    NORVALE_BIN_DIR "/Norvale 2>/dev/null");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(raised.load(), 0);
 
     xtest::Xvfb xvfb;
     ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
-    result = test::RunCommand("DISPLAY=" + xvfb.display + " XDG_DATA_HOME=" + data.path() + " " +
+    result = test::RunCommand(lsan + "DISPLAY=" + xvfb.display + " XDG_DATA_HOME=" + data.path() + " " +
                               NORVALE_BIN_DIR "/Norvale 2>/dev/null");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(raised.load(), 1);
