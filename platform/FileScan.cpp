@@ -92,7 +92,7 @@ int ScanFileUntilEnd(const std::string& path, std::size_t blockBytes, const Scan
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer.get(), blockBytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;  // like the design's loop: a failed read ends it quietly
+        if (n <= 0) return 0;  // a failed read ends the scan quietly, like the end of the file
         consume(buffer.get(), static_cast<std::size_t>(n));
     }
 }

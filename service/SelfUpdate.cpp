@@ -33,7 +33,8 @@ constexpr const char* kTestHostSetting = "PATCH_TEST_HOST";
 constexpr const char* kLogSource = "Velmora/" "/Updater" "/Patch.exe";
 constexpr const char* kSignatureSuffix = ".sig";
 constexpr std::uint64_t kMaxSignatureBytes = 4096;
-// Failures of our own, logged where the design logs the system's error code.
+// Failures of our own steps, logged in the error line's code place (where a system
+// error code would stand).
 constexpr int kTargetNotReplaced = -1;
 constexpr int kTooLarge = -2;
 constexpr int kCopyFailed = -3;

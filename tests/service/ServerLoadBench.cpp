@@ -1,9 +1,9 @@
 // Server load benchmark: norvale-server on 127.0.0.1 with many slow card downloads and
 // API clients at once, and kept-alive connections against new ones.
 //   server_load_bench [downloads=500] [MiB=4] [bytes per second=50000] [api clients=100]
-// Part 1 times the API calls (session opening and model list, a new connection each) on
+// The first half times the API calls (session opening and model list, a new connection each) on
 // the idle server (the reference), then again while every download runs at the given
-// rate; every download is checked for size and CRC. Part 2 times 50 requests on one
+// rate; every download is checked for size and CRC. The second half times 50 requests on one
 // kept-alive connection against 50 requests on new connections. Prints medians, worst
 // cases and ratios.
 #include <curl/curl.h>

@@ -1,7 +1,7 @@
-// CRC benchmark. Part 1: the CRC of a 1 GiB file that is in the page cache, through
+// CRC benchmark. First, the CRC of a 1 GiB file that is in the page cache, through
 // GetFileCrc (ISA-L folding over 1 MiB reads), beside memcpy of the same 1 GiB (the
 // memory bandwidth), the byte-wise table loop and zlib's crc32 over the same reads, and
-// the other ways of reading (10 MiB mapped views, other read sizes). Part 2: Reset plus
+// the other ways of reading (10 MiB mapped views, other read sizes). Second, Reset plus
 // Parse of a 10,000-file list whose files are all present with a valid cache.
 // Prints medians and ratios.
 //   build/bin/update_crc_bench [rounds] [folder for the 1 GiB file]

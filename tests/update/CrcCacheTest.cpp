@@ -42,7 +42,7 @@ protected:
     CCachedCRCChecker cache_;
 };
 
-TEST_F(CrcCacheTest, SavesTheDesignedLinesWithTheStampAfterTheCrc) {
+TEST_F(CrcCacheTest, SavesTheCacheLinesWithTheStampAfterTheCrc) {
     cache_.SetMapVersion("M.1");
     cache_.SetFirmwareVersion("F.1");
     cache_.Put(base_ + "/NAVI/b.dat", 7, true, platform::FileStamp{10, 1700000000123456789});

@@ -40,7 +40,7 @@ TEST(Crc32, FoldingAndByteWiseAgreeWithZlib) {
     }
 }
 
-TEST(FileCrc, ReadersGiveTheFileCrcAndTheDesignedErrors) {
+TEST(FileCrc, ReadersGiveTheFileCrcAndTheirErrorCodes) {
     test::TempDir dir("norvale-crc");
     const auto big = RandomBytes((9u << 20) + 12345, 7);  // several read blocks and a tail
     test::WriteFile(dir / "big.bin", std::string(big.begin(), big.end()));
@@ -65,7 +65,7 @@ TEST(FileCrc, ReadersGiveTheFileCrcAndTheDesignedErrors) {
     }
     std::uint32_t crc = 1;
     EXPECT_EQ(ReadFileCrc(dir / "missing.bin", crc), ENOENT);
-    EXPECT_EQ(ReadFileCrc(dir / "folder", crc), 24);  // no size: the design's ERROR_BAD_LENGTH
+    EXPECT_EQ(ReadFileCrc(dir / "folder", crc), 24);  // a folder has no file size: 24, "bad length"
     EXPECT_EQ(crc, 0u);
 }
 
