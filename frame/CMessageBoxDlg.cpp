@@ -30,11 +30,8 @@ std::string Cut(const char* text, std::size_t length) {
 
 CMessageBoxDlg::CMessageBoxDlg(bool plain) : UI_VW(0), m_plain(plain) {}
 
-CMessageBoxDlg::~CMessageBoxDlg() {
-    m_dc.Detach();
-    if (m_window != 0)
-        if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
-}
+// The window goes before the widgets it shows.
+CMessageBoxDlg::~CMessageBoxDlg() { m_frame.Close(); }
 
 void CMessageBoxDlg::SplitText(const char* text) {
     for (std::string& line : m_lines) line.clear();
@@ -68,13 +65,7 @@ bool CMessageBoxDlg::InitDialog() {
     options.width = m_width;
     options.height = m_height;
     options.modal = true;
-    m_window = host->CreateWindow(options, this);
-    if (m_window == 0) return false;
-    const std::size_t stride = (static_cast<std::size_t>(m_width) * 3 + 3) & ~std::size_t{3};
-    m_pixels.assign(stride * static_cast<std::size_t>(m_height), 0);
-    m_rows.resize(static_cast<std::size_t>(m_height));
-    for (int y = 0; y < m_height; ++y) m_rows[static_cast<std::size_t>(y)] = m_pixels.data() + y * stride;
-    m_dc.AttachSurface(m_pixels.data(), m_rows.data(), m_width, m_height);
+    if (!m_frame.Open(options, this)) return false;
     m_cc.Setup(this, 0);
     CreateButtons();
     m_keys.AddButtons(&m_cc);
@@ -116,37 +107,37 @@ void CMessageBoxDlg::CreateButtons() {
 
 void CMessageBoxDlg::Paint() {
     if (m_plain) {
-        m_dc.FillRect(0, 0, m_width, m_height, 0xFF342822);
-        m_dc.SetLine(2, kWhite);
-        m_dc.RoundRect(XRECT{0, 0, m_width, m_height}, 0, 0, 0, 0, 0, 0xFF342822, 1, 0);
-        m_dc.FillRect(2, 2, m_width - 4, 50, 0xFF4A3A30);
+        m_frame.Dc().FillRect(0, 0, m_width, m_height, 0xFF342822);
+        m_frame.Dc().SetLine(2, kWhite);
+        m_frame.Dc().RoundRect(XRECT{0, 0, m_width, m_height}, 0, 0, 0, 0, 0, 0xFF342822, 1, 0);
+        m_frame.Dc().FillRect(2, 2, m_width - 4, 50, 0xFF4A3A30);
     } else {
-        Background().Draw(&m_dc, 0, 0, 0, 0, 0);
+        Background().Draw(&m_frame.Dc(), 0, 0, 0, 0, 0);
     }
-    m_cc.PaintAll(&m_dc);
-    m_dc.SetFontSize(22);
-    m_dc.SetTextColor(kWhite);
-    m_dc.DrawText(m_caption.c_str(), -1, XRECT{30, 6, m_width - 10, 48}, kCentredOneLine, 0);
+    m_cc.PaintAll(&m_frame.Dc());
+    m_frame.Dc().SetFontSize(22);
+    m_frame.Dc().SetTextColor(kWhite);
+    m_frame.Dc().DrawText(m_caption.c_str(), -1, XRECT{30, 6, m_width - 10, 48}, kCentredOneLine, 0);
     int top = kLineTop;
     const LineLayout layout = DrawnLines();
-    m_dc.SetFontSize(layout.fontSize);
+    m_frame.Dc().SetFontSize(layout.fontSize);
     for (const std::string& line : layout.lines) {
-        m_dc.DrawText(line.c_str(), -1, XRECT{kLineLeft, top, m_width - kLineRightInset, top + layout.bandHeight},
+        m_frame.Dc().DrawText(line.c_str(), -1, XRECT{kLineLeft, top, m_width - kLineRightInset, top + layout.bandHeight},
                       kCentredOneLine, 0);
         top += layout.bandHeight;
     }
     if (platform::WindowHost* host = platform::WindowHost::Current())
-        host->Present(m_window, platform::FramePixels{m_rows.data(), m_width, m_height},
+        host->Present(m_frame.Id(), m_frame.Pixels(),
                       platform::HostRect{0, 0, m_width, m_height});
 }
 
 std::vector<std::string> CMessageBoxDlg::WrappedLines(int fontSize) {
-    m_dc.SetFontSize(fontSize);
+    m_frame.Dc().SetFontSize(fontSize);
     const int width = m_width - kLineRightInset - kLineLeft - 2 * kLineMargin;
     std::vector<std::string> drawn;
     for (const std::string& line : m_lines) {
         if (line.empty()) continue;  // an empty line takes no band
-        for (std::string& piece : WrapText(m_dc, line, width)) drawn.push_back(std::move(piece));
+        for (std::string& piece : WrapText(m_frame.Dc(), line, width)) drawn.push_back(std::move(piece));
     }
     return drawn;
 }
@@ -168,7 +159,7 @@ CMessageBoxDlg::LineLayout CMessageBoxDlg::DrawnLines() {
     if (layout.lines.size() > fit) {
         layout.lines.resize(fit);
         const int width = m_width - kLineRightInset - kLineLeft - 2 * kLineMargin;
-        layout.lines.back() = FitText(m_dc, layout.lines.back() + " …", width);
+        layout.lines.back() = FitText(m_frame.Dc(), layout.lines.back() + " …", width);
     }
     return layout;
 }
@@ -183,24 +174,24 @@ void CMessageBoxDlg::OnInput(const platform::InputEvent& event) {
     platform::WindowHost* host = platform::WindowHost::Current();
     switch (event.kind) {
         case platform::InputKind::LeftDown:
-            host->SetCapture(m_window);
+            host->SetCapture(m_frame.Id());
             m_pressed = true;
             if (!m_cc.MouseDown(event.x, event.y)) ClearButtonFlags();
-            host->RequestPaint(m_window);
+            host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::LeftUp:
             host->ReleaseCapture();
             m_pressed = false;
             if (m_cc.MouseUp(event.x, event.y)) break;
             ClearButtonFlags();
-            host->RequestPaint(m_window);
+            host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::KeyDown:
             // Escape answers Cancel whatever the buttons.
             if (event.key == platform::VK_ESCAPE) {
                 End(IDCANCEL);
             } else if (m_keys.KeyDown(event.key)) {
-                host->RequestPaint(m_window);
+                host->RequestPaint(m_frame.Id());
             }
             break;
         default: break;
@@ -224,11 +215,9 @@ int CMessageBoxDlg::DoModal(unsigned type) {
     m_result = IDCANCEL;
     if (!InitDialog()) return IDCANCEL;
     platform::WindowHost* host = platform::WindowHost::Current();
-    host->PaintNow(m_window);
+    host->PaintNow(m_frame.Id());
     if (!host->RunUntil([this] { return m_done; })) m_result = IDCANCEL;
-    host->DestroyWindow(m_window);
-    m_window = 0;
-    m_dc.Detach();
+    m_frame.Close();
     return m_result;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/WindowHost.h"
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
+#include "frame/DialogWindow.h"
 #include "uikit/XDC.h"
 
 // Message box types and answers (the values callers pass and compare).
@@ -61,7 +62,7 @@ public:
     LineLayout DrawnLines();
     int ButtonCount() const { return m_cc.ItemCount(); }
     const UIBTN* Button(int i) const { return m_cc.GetItem(i); }
-    platform::WindowId WindowId() const { return m_window; }
+    platform::WindowId WindowId() const { return m_frame.Id(); }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
@@ -86,13 +87,10 @@ private:
     std::string m_caption;
     std::string m_lines[kLines];
     int m_width = 0, m_height = 0;
-    std::vector<unsigned char> m_pixels;
-    std::vector<unsigned char*> m_rows;
-    XDC m_dc;
+    DialogWindow m_frame;
     UICC m_cc;
     KeyboardFocus m_keys;
     bool m_pressed = false;
-    platform::WindowId m_window = 0;
     bool m_done = false;
 };
 

@@ -42,11 +42,8 @@ void PaintCheckBox(XDC* dc, UIBTN* box) {
 
 CSelectDevice::CSelectDevice() : UI_VW(0) { m_allDrivesOption = false; }
 
-CSelectDevice::~CSelectDevice() {
-    m_dc.Detach();
-    if (m_window != 0)
-        if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
-}
+// The window goes before the widgets it shows.
+CSelectDevice::~CSelectDevice() { m_frame.Close(); }
 
 bool CSelectDevice::InitDialog() {
     platform::WindowHost* host = platform::WindowHost::Current();
@@ -57,19 +54,13 @@ bool CSelectDevice::InitDialog() {
     options.height = Height();
     options.dragStrip = platform::HostRect{0, 0, Width(), kCaptionHeight};
     options.modal = true;
-    m_window = host->CreateWindow(options, this);
-    if (m_window == 0) return false;
-    const std::size_t stride = (static_cast<std::size_t>(Width()) * 3 + 3) & ~std::size_t{3};
-    m_pixels.assign(stride * static_cast<std::size_t>(Height()), 0);
-    m_rows.resize(static_cast<std::size_t>(Height()));
-    for (int y = 0; y < Height(); ++y) m_rows[static_cast<std::size_t>(y)] = m_pixels.data() + y * stride;
-    m_dc.AttachSurface(m_pixels.data(), m_rows.data(), Width(), Height());
+    if (!m_frame.Open(options, this)) return false;
     CreateControls();
     m_watch = std::make_unique<platform::MountTableWatch>();
-    host->SetTimer(m_window, kMountWatchTimer, kMountWatchPeriodMs, [this] {
+    host->SetTimer(m_frame.Id(), kMountWatchTimer, kMountWatchPeriodMs, [this] {
         if (m_watch && m_watch->Changed()) {
             FillList(false);
-            if (platform::WindowHost* h = platform::WindowHost::Current()) h->RequestPaint(m_window);
+            if (platform::WindowHost* h = platform::WindowHost::Current()) h->RequestPaint(m_frame.Id());
         }
     });
     return true;
@@ -125,7 +116,7 @@ void CSelectDevice::OnOK() {
     if (key <= 0 || key > static_cast<int>(m_entries.size())) return;  // nothing selected: stay
     const std::string root = m_entries[static_cast<std::size_t>(key) - 1].root;
     const bool accepted = AcceptChosenDrive(root, m_allDrivesOption, SkinMessageBox);
-    if (platform::WindowHost* host = platform::WindowHost::Current()) host->RequestPaint(m_window);
+    if (platform::WindowHost* host = platform::WindowHost::Current()) host->RequestPaint(m_frame.Id());
     if (!accepted) return;
     m_result = root;
     End(IDOK);
@@ -150,21 +141,21 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
     platform::WindowHost* host = platform::WindowHost::Current();
     switch (event.kind) {
         case platform::InputKind::LeftDown:
-            host->SetCapture(m_window);
+            host->SetCapture(m_frame.Id());
             if (!m_list.MouseDown(event.x, event.y)) m_cc.MouseDown(event.x, event.y);
-            host->RequestPaint(m_window);
+            host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::LeftUp:
             host->ReleaseCapture();
             if (!m_list.MouseUp(event.x, event.y)) m_cc.MouseUp(event.x, event.y);
             for (int i = 0; i < m_cc.ItemCount(); ++i)
                 m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
-            if (host->Exists(m_window)) host->RequestPaint(m_window);
+            if (host->Exists(m_frame.Id())) host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::Wheel:
             if (event.delta > 0) m_list.LineUp();
             if (event.delta < 0) m_list.LineDown();
-            host->RequestPaint(m_window);
+            host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::KeyDown:
             if (event.key == platform::VK_ESCAPE) OnCancel();
@@ -172,7 +163,7 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
             if (event.key == platform::VK_UP || event.key == platform::VK_DOWN) {
                 const int row = m_list.GetFocusedRow() + (event.key == platform::VK_UP ? -1 : 1);
                 if (row >= 0 && row < m_list.RowCount()) m_list.SelectRow(row);
-                host->RequestPaint(m_window);
+                host->RequestPaint(m_frame.Id());
             }
             break;
         default: break;
@@ -181,42 +172,42 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
 
 void CSelectDevice::Paint() {
     const int W = Width(), H = Height();
-    m_dc.FillRect(0, 0, W, H, kFace);
+    m_frame.Dc().FillRect(0, 0, W, H, kFace);
     // Caption strip and window border.
-    m_dc.FillRect(0, 0, W, kCaptionHeight, kWhite);
-    m_dc.SetFontSize(kFontSize + 1);
-    m_dc.SetTextColor(kBlack);
-    m_dc.DrawText(kDriveDialogCaption, -1, XRECT{10, 0, W - 10, kCaptionHeight}, kLeftMiddle, 0);
+    m_frame.Dc().FillRect(0, 0, W, kCaptionHeight, kWhite);
+    m_frame.Dc().SetFontSize(kFontSize + 1);
+    m_frame.Dc().SetTextColor(kBlack);
+    m_frame.Dc().DrawText(kDriveDialogCaption, -1, XRECT{10, 0, W - 10, kCaptionHeight}, kLeftMiddle, 0);
     // The dialog has no close button: the caption says how to leave it without a drive.
-    m_dc.SetFontSize(kFontSize);
-    m_dc.DrawText(kDriveDialogEscapeHint, -1, XRECT{W / 2, 0, W - 10, kCaptionHeight},
+    m_frame.Dc().SetFontSize(kFontSize);
+    m_frame.Dc().DrawText(kDriveDialogEscapeHint, -1, XRECT{W / 2, 0, W - 10, kCaptionHeight},
                   XDC_TEXT_RIGHT | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE, 0);
-    m_dc.FillRect(0, 0, W, 1, kButtonBorder);
-    m_dc.FillRect(0, H - 1, W, 1, kButtonBorder);
-    m_dc.FillRect(0, 0, 1, H, kButtonBorder);
-    m_dc.FillRect(W - 1, 0, 1, H, kButtonBorder);
+    m_frame.Dc().FillRect(0, 0, W, 1, kButtonBorder);
+    m_frame.Dc().FillRect(0, H - 1, W, 1, kButtonBorder);
+    m_frame.Dc().FillRect(0, 0, 1, H, kButtonBorder);
+    m_frame.Dc().FillRect(W - 1, 0, 1, H, kButtonBorder);
 
     // The group box with its title on the top line.
     const int gx = X(7), gy = Y(7), gw = X(185) + kExtraWidth, gh = Y(69) - kCaptionHeight;
-    m_dc.FillRect(gx, gy, gw, 1, kLine);
-    m_dc.FillRect(gx, gy + gh, gw, 1, kLine);
-    m_dc.FillRect(gx, gy, 1, gh, kLine);
-    m_dc.FillRect(gx + gw, gy, 1, gh + 1, kLine);
-    m_dc.SetFontSize(kFontSize);
+    m_frame.Dc().FillRect(gx, gy, gw, 1, kLine);
+    m_frame.Dc().FillRect(gx, gy + gh, gw, 1, kLine);
+    m_frame.Dc().FillRect(gx, gy, 1, gh, kLine);
+    m_frame.Dc().FillRect(gx + gw, gy, 1, gh + 1, kLine);
+    m_frame.Dc().SetFontSize(kFontSize);
     const char* title = "이동식 드라이브 선택:";
-    m_dc.FillRect(gx + 6, gy - 8, 140, 16, kFace);
-    m_dc.DrawText(title, -1, XRECT{gx + 8, gy - 9, gx + 200, gy + 9}, kLeftMiddle, 0);
+    m_frame.Dc().FillRect(gx + 6, gy - 8, 140, 16, kFace);
+    m_frame.Dc().DrawText(title, -1, XRECT{gx + 8, gy - 9, gx + 200, gy + 9}, kLeftMiddle, 0);
     const struct {
         const char* text;
         int y;
     } statics[] = {{"메모리카드가 꽂혀 있는", 22}, {"이동식 디스크의 드라이", 34}, {"브명을 선택하십시오.", 46}};
     for (const auto& s : statics)
-        m_dc.DrawText(s.text, -1, XRECT{X(13), Y(s.y), X(95) - 4, Y(s.y) + 16}, kLeftMiddle, 0);
+        m_frame.Dc().DrawText(s.text, -1, XRECT{X(13), Y(s.y), X(95) - 4, Y(s.y) + 16}, kLeftMiddle, 0);
 
-    m_list.PaintAll(&m_dc);
-    m_cc.PaintAll(&m_dc);
+    m_list.PaintAll(&m_frame.Dc());
+    m_cc.PaintAll(&m_frame.Dc());
     if (platform::WindowHost* host = platform::WindowHost::Current())
-        host->Present(m_window, platform::FramePixels{m_rows.data(), W, H}, platform::HostRect{0, 0, W, H});
+        host->Present(m_frame.Id(), m_frame.Pixels(), platform::HostRect{0, 0, W, H});
 }
 
 void CSelectDevice::OnPaint() { Paint(); }
@@ -227,13 +218,11 @@ int CSelectDevice::DoModal() {
     m_allDrivesOption = false;
     if (!InitDialog()) return IDCANCEL;
     platform::WindowHost* host = platform::WindowHost::Current();
-    host->PaintNow(m_window);
+    host->PaintNow(m_frame.Id());
     FillList(true);
-    host->RequestPaint(m_window);
+    host->RequestPaint(m_frame.Id());
     if (!host->RunUntil([this] { return m_done; })) UI_VW::m_result = IDCANCEL;
-    host->DestroyWindow(m_window);
-    m_window = 0;
-    m_dc.Detach();
+    m_frame.Close();
     return UI_VW::m_result;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/WindowHost.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
+#include "frame/DialogWindow.h"
 #include "uikit/XDC.h"
 
 // The drive selection dialog: a plain dialog in a window of its own in which the user
@@ -48,7 +49,7 @@ public:
     void ToggleAllDrives();
 
     const std::vector<CardDriveEntry>& Entries() const { return m_entries; }
-    platform::WindowId WindowId() const { return m_window; }
+    platform::WindowId WindowId() const { return m_frame.Id(); }
 
     // UI_VW
     int OnCommand(int id, int code, std::intptr_t param) override;
@@ -67,10 +68,7 @@ private:
     void End(int result);
 
     std::vector<CardDriveEntry> m_entries;
-    platform::WindowId m_window = 0;
-    std::vector<unsigned char> m_pixels;
-    std::vector<unsigned char*> m_rows;
-    XDC m_dc;
+    DialogWindow m_frame;
     UICC m_cc;
     UILIST m_list;
     std::unique_ptr<platform::MountTableWatch> m_watch;

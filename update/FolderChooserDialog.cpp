@@ -38,11 +38,8 @@ std::string Joined(const std::string& folder, const std::string& name) {
 
 FolderChooserDialog::FolderChooserDialog() : UI_VW(0) {}
 
-FolderChooserDialog::~FolderChooserDialog() {
-    m_dc.Detach();
-    if (m_window != 0)
-        if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
-}
+// The window goes before the widgets it shows.
+FolderChooserDialog::~FolderChooserDialog() { m_frame.Close(); }
 
 bool FolderChooserDialog::InitDialog() {
     platform::WindowHost* host = platform::WindowHost::Current();
@@ -53,13 +50,7 @@ bool FolderChooserDialog::InitDialog() {
     options.height = kHeight;
     options.dragStrip = platform::HostRect{0, 0, kWidth, kCaptionHeight};
     options.modal = true;
-    m_window = host->CreateWindow(options, this);
-    if (m_window == 0) return false;
-    const std::size_t stride = (static_cast<std::size_t>(kWidth) * 3 + 3) & ~std::size_t{3};
-    m_pixels.assign(stride * static_cast<std::size_t>(kHeight), 0);
-    m_rows.resize(static_cast<std::size_t>(kHeight));
-    for (int y = 0; y < kHeight; ++y) m_rows[static_cast<std::size_t>(y)] = m_pixels.data() + y * stride;
-    m_dc.AttachSurface(m_pixels.data(), m_rows.data(), kWidth, kHeight);
+    if (!m_frame.Open(options, this)) return false;
     CreateControls();
     return true;
 }
@@ -131,7 +122,7 @@ void FolderChooserDialog::OnInput(const platform::InputEvent& event) {
     platform::WindowHost* host = platform::WindowHost::Current();
     switch (event.kind) {
         case platform::InputKind::LeftDown:
-            host->SetCapture(m_window);
+            host->SetCapture(m_frame.Id());
             if (!m_list.MouseDown(event.x, event.y)) m_cc.MouseDown(event.x, event.y);
             break;
         case platform::InputKind::LeftUp:
@@ -152,24 +143,24 @@ void FolderChooserDialog::OnInput(const platform::InputEvent& event) {
             break;
         default: break;
     }
-    if (host->Exists(m_window)) host->RequestPaint(m_window);
+    if (host->Exists(m_frame.Id())) host->RequestPaint(m_frame.Id());
 }
 
 void FolderChooserDialog::Paint() {
-    m_dc.FillRect(0, 0, kWidth, kHeight, kFace);
-    m_dc.FillRect(0, 0, kWidth, kCaptionHeight, kWhite);
-    m_dc.SetFontSize(kFontSize + 1);
-    m_dc.SetTextColor(kBlack);
-    m_dc.DrawText(kFolderChooserTitle, -1, XRECT{10, 0, kWidth - 10, kCaptionHeight}, kLeftMiddle, 0);
+    m_frame.Dc().FillRect(0, 0, kWidth, kHeight, kFace);
+    m_frame.Dc().FillRect(0, 0, kWidth, kCaptionHeight, kWhite);
+    m_frame.Dc().SetFontSize(kFontSize + 1);
+    m_frame.Dc().SetTextColor(kBlack);
+    m_frame.Dc().DrawText(kFolderChooserTitle, -1, XRECT{10, 0, kWidth - 10, kCaptionHeight}, kLeftMiddle, 0);
     for (const XRECT& edge : {XRECT{0, 0, kWidth, 1}, XRECT{0, kHeight - 1, kWidth, kHeight}, XRECT{0, 0, 1, kHeight},
                               XRECT{kWidth - 1, 0, kWidth, kHeight}})
-        m_dc.FillRect(edge.left, edge.top, edge.right - edge.left, edge.bottom - edge.top, kButtonBorder);
-    m_dc.SetFontSize(kFontSize);
-    m_dc.DrawText(m_folder.c_str(), -1, XRECT{16, kCaptionHeight + 10, kWidth - 16, kCaptionHeight + 36}, kLeftMiddle, 0);
-    m_list.PaintAll(&m_dc);
-    m_cc.PaintAll(&m_dc);
+        m_frame.Dc().FillRect(edge.left, edge.top, edge.right - edge.left, edge.bottom - edge.top, kButtonBorder);
+    m_frame.Dc().SetFontSize(kFontSize);
+    m_frame.Dc().DrawText(m_folder.c_str(), -1, XRECT{16, kCaptionHeight + 10, kWidth - 16, kCaptionHeight + 36}, kLeftMiddle, 0);
+    m_list.PaintAll(&m_frame.Dc());
+    m_cc.PaintAll(&m_frame.Dc());
     if (platform::WindowHost* host = platform::WindowHost::Current())
-        host->Present(m_window, platform::FramePixels{m_rows.data(), kWidth, kHeight},
+        host->Present(m_frame.Id(), m_frame.Pixels(),
                       platform::HostRect{0, 0, kWidth, kHeight});
 }
 
@@ -181,12 +172,10 @@ int FolderChooserDialog::DoModal(const std::string& start) {
     if (!InitDialog()) return IDCANCEL;
     OpenFolder(start);
     platform::WindowHost* host = platform::WindowHost::Current();
-    host->PaintNow(m_window);
-    host->RequestPaint(m_window);
+    host->PaintNow(m_frame.Id());
+    host->RequestPaint(m_frame.Id());
     if (!host->RunUntil([this] { return m_done; })) UI_VW::m_result = IDCANCEL;
-    host->DestroyWindow(m_window);
-    m_window = 0;
-    m_dc.Detach();
+    m_frame.Close();
     return UI_VW::m_result;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/WindowHost.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
+#include "frame/DialogWindow.h"
 #include "uikit/XDC.h"
 
 // The download-folder chooser: a plain dialog in a window of its own that shows one
@@ -31,7 +32,7 @@ public:
     void OpenFolder(const std::string& folder);
     const std::string& Folder() const { return m_folder; }
     const std::vector<std::string>& SubFolders() const { return m_subFolders; }
-    platform::WindowId WindowId() const { return m_window; }
+    platform::WindowId WindowId() const { return m_frame.Id(); }
 
     // UI_VW
     int OnCommand(int id, int code, std::intptr_t param) override;
@@ -51,10 +52,7 @@ private:
 
     std::string m_folder;
     std::vector<std::string> m_subFolders;
-    platform::WindowId m_window = 0;
-    std::vector<unsigned char> m_pixels;
-    std::vector<unsigned char*> m_rows;
-    XDC m_dc;
+    DialogWindow m_frame;
     UICC m_cc;
     UILIST m_list;
     bool m_done = false;
