@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/Volume.h"
+
+namespace platform {
+
+// Flushes, unmounts and (where the reader allows) powers off the volume through udisks2,
+// so the card can be pulled out. A simulated volume is left as it is and answers true.
+bool EjectVolume(const Volume& volume);
+
+}  // namespace platform
