@@ -19,6 +19,11 @@ struct LogState {
     std::mutex mutex;
     std::string folder;
     FILE* trace = nullptr;
+    // The debug log stays open between lines: opening and closing the file around every
+    // line cost more than the work logged (a 10,000-file check logs 20,000 lines). Each
+    // line is still flushed at once, so the file is complete if the program ends abruptly.
+    FILE* debug = nullptr;
+    std::string debugPath;
     bool debugFirstCall = true;
 };
 
@@ -31,6 +36,26 @@ LogState& State() {
 std::string FolderLocked(LogState& s) {
     if (s.folder.empty()) s.folder = platform::UserDataFolder();
     return s.folder;
+}
+
+void CloseDebugFileLocked(LogState& s) {
+    if (s.debug) std::fclose(s.debug);
+    s.debug = nullptr;
+}
+
+// The open debug log, emptied at the first line of a run; null when it cannot be opened
+// (the line is then lost, and the next line tries again).
+FILE* DebugFileLocked(LogState& s) {
+    std::string path = FolderLocked(s) + "/__DEBUG__.txt";
+    if (s.debug && path == s.debugPath) return s.debug;
+    CloseDebugFileLocked(s);
+    if (s.debugFirstCall) {
+        s.debugFirstCall = false;
+        platform::RemoveFile(path);
+    }
+    s.debug = std::fopen(path.c_str(), "a+te");  // not inherited by the programs we start
+    s.debugPath = path;
+    return s.debug;
 }
 
 }  // namespace
@@ -89,20 +114,15 @@ void DebugLog(const char* format, ...) {
     std::lock_guard lock(s.mutex);
     std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03ld %s", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, static_cast<long>(t.millisecond), message);
-    std::string path = FolderLocked(s) + "/__DEBUG__.txt";
-    if (s.debugFirstCall) {
-        s.debugFirstCall = false;
-        platform::RemoveFile(path);
-    }
-    FILE* file = std::fopen(path.c_str(), "a+t");
+    FILE* file = DebugFileLocked(s);
     if (!file) return;
     std::fprintf(file, "%s\n", line);
     std::fflush(file);
-    std::fclose(file);
 }
 
 void ResetLogsForNewRun() {
     CloseTraceLog();
     std::lock_guard lock(State().mutex);
+    CloseDebugFileLocked(State());
     State().debugFirstCall = true;
 }

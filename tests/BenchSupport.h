@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -27,6 +28,14 @@ inline double Seconds(const std::function<void()>& run) {
     auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time (user and system, all threads) the run took: on a machine shared with
+// other work this tells what the run itself costs, where wall time also counts waiting.
+inline double CpuSeconds(const std::function<void()>& run) {
+    const std::clock_t start = std::clock();
+    run();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 inline double Median(std::vector<double> values) {

@@ -57,6 +57,17 @@ TEST_F(LogTest, DebugLogStampsEveryLineAndStartsEachRunEmpty) {
     ASSERT_EQ(Lines(Debug()).size(), 1u);
 }
 
+TEST_F(LogTest, DebugLogFollowsTheLogFolderAndIsCompleteAfterEveryLine) {
+    DebugLog("first");
+    EXPECT_EQ(Lines(Debug()).size(), 1u);  // readable at once, before any close
+    test::TempDir other;
+    SetLogFolder(other.path().c_str());
+    DebugLog("second");
+    EXPECT_EQ(Lines(Debug()).size(), 1u);
+    EXPECT_EQ(Lines(test::ReadFile(other / "__DEBUG__.txt")).size(), 1u);
+    SetLogFolder(dir_.path().c_str());
+}
+
 TEST_F(LogTest, DebugLogCutsAt9999Characters) {
     std::string longText(12000, 'x');
     DebugLog("%s", longText.c_str());

@@ -125,17 +125,20 @@ void ListCheckOf10000Files(int rounds) {
     list.Reset();
     list.Parse(answer, true);  // measures every file once and fills the cache
     cache.Save();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     std::uint64_t readBefore = FileCrcBytesRead();
     int passed = 0;
     for (int i = 0; i < rounds; ++i)
         times.push_back(Seconds([&] {
-            list.Reset();
-            list.Parse(answer, true);
-            passed = list.m_completeCount;
+            cpu.push_back(bench::CpuSeconds([&] {
+                list.Reset();
+                list.Parse(answer, true);
+                passed = list.m_completeCount;
+            }));
         }));
-    std::printf("Reset + Parse of 10,000 present files with a valid cache: %.3f s median (%d passed, %llu bytes read)\n",
-                Median(times), passed, static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
+    std::printf("Reset + Parse of 10,000 present files with a valid cache: %.3f s median, %.3f s of processor time "
+                "(%d passed, %llu bytes read)\n",
+                Median(times), Median(cpu), passed, static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
 }
 
 }  // namespace
@@ -143,7 +146,9 @@ void ListCheckOf10000Files(int rounds) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string folder = argc > 2 ? argv[2] : "/tmp";
-    CrcOfAFile(rounds, folder);
+    // A third argument "list" runs only the list check (handy while profiling it).
+    const bool listOnly = argc > 3 && std::string(argv[3]) == "list";
+    if (!listOnly) CrcOfAFile(rounds, folder);
     ListCheckOf10000Files(rounds);
     return 0;
 }
