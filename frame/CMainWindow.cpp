@@ -109,6 +109,8 @@ void CMainWindow::OnActivated() { RedrawNow(); }
 void CMainWindow::OnCloseRequest() {
     UI_VW* active = UI_GetActive();
     const int id = active ? active->m_nId : 0;
+    // A screen that knows its own outcome (the final screen) reports it itself.
+    if (active && id > 0 && active->OnWindowClose()) return;
     const std::string token = GetAppContext()->m_accessToken;
     ExitRequest request{-1, "The user canceled the download.", token};
     const char* name = nullptr;

@@ -63,6 +63,7 @@ int UI_VW::OnChar(unsigned) { return 0; }
 int UI_VW::OnKeyDown(int) { return 0; }
 int UI_VW::OnKeyUp(int) { return 0; }
 void UI_VW::OnReactivate() {}
+int UI_VW::OnWindowClose() { return 0; }
 
 int UI_VW::Open(UI_VW* parent) {
     AssertUiThread(__func__);

@@ -46,6 +46,9 @@ public:
     virtual int OnKeyDown(int key);
     virtual int OnKeyUp(int key);
     virtual void OnReactivate();
+    // The window manager asked to close the window while this screen is active; non-zero
+    // when the screen took care of it (otherwise the main window asks and reports).
+    virtual int OnWindowClose();
 
     // 1 when already open; otherwise opens, registers and returns OnCreate.
     int Open(UI_VW* parent);

@@ -59,6 +59,8 @@ int UI_FINI::OnCreate() {
     m_failedFiles = g_pendingFailedFiles;
     m_guideCc.Setup(this, 1);
     m_titleCc.Setup(this, 2);
+    // The focus goes with the release: a clicked button keeps its normal, readable look.
+    m_guideCc.SetExclusiveFocus(false);
     m_titleCc.SetExclusiveFocus(false);
     AddCaptionButton(m_guideCc, m_guideImage, kGuideButton, 127, 377, kGuideCaption);
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
@@ -66,6 +68,12 @@ int UI_FINI::OnCreate() {
         container->SetVisible(true);
         container->EnableAll(true);
     }
+    // Tab: the guide button, then the title bar. Enter goes home, ready for the next
+    // vehicle's card; closing stays a deliberate choice.
+    m_keys.Clear();
+    m_keys.AddButtons(&m_guideCc);
+    m_keys.AddButtons(&m_titleCc);
+    m_keys.SetDefault(&m_titleCc, kHomeButton);
     return 1;
 }
 
@@ -162,12 +170,25 @@ int UI_FINI::OnCommand(int id, int code, std::intptr_t) {
         case kMinimizeButton:
             if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
             return 1;
-        case kCloseButton:
-            if (!ConfirmExitWithReport(ExitRequest{ReportResult(), ReportMessage(), GetAppContext()->m_accessToken}))
-                RedrawNow();
-            return 1;
+        case kCloseButton: CloseWithReport(); return 1;
         default: return 0;
     }
+}
+
+void UI_FINI::CloseWithReport() {
+    if (!ConfirmExitWithReport(ExitRequest{ReportResult(), ReportMessage(), GetAppContext()->m_accessToken}))
+        RedrawNow();
+}
+
+int UI_FINI::OnWindowClose() {
+    TraceLog("UI_GetActive() : %s", "UI_FINI");
+    CloseWithReport();
+    return 1;
+}
+
+int UI_FINI::OnKeyDown(int key) {
+    if (m_keys.KeyDown(key)) return 1;  // this screen may be gone now
+    return DLG_BASE::OnKeyDown(key);
 }
 
 void UI_FINI::OnTick() {

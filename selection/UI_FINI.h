@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/DLG_BASE.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 
@@ -24,6 +25,10 @@ public:
     void OnTick() override;
     int OnMouseDown(int x, int y, unsigned flags) override;
     int OnMouseUp(int x, int y, unsigned flags) override;
+    // Tab, Space and Enter (see KeyboardFocus); Enter presses home.
+    int OnKeyDown(int key) override;
+    // The window manager's close reports the outcome like the close button.
+    int OnWindowClose() override;
 
     // The headline and advice lines of the outcome now.
     const char* Headline() const;
@@ -37,9 +42,12 @@ public:
     int m_failedFiles = 0;  // files a download-only update could not fetch and check
     UICC m_guideCc;
     UICC m_titleCc;
+    KeyboardFocus m_keys;
 
 private:
     void UnloadImages();
+    // The exit question, then the outcome's report and the exit.
+    void CloseWithReport();
 
     XBMP m_guideImage;
     XBMP m_titleImages[3];

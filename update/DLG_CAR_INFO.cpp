@@ -159,14 +159,19 @@ void DLG_CAR_INFO::CreateButtons() {
     m_actionCc.Setup(this, 1);
     m_toggleCc.Setup(this, 2);
     m_titleCc.Setup(this, 3);
-    m_toggleCc.SetExclusiveFocus(false);
-    m_titleCc.SetExclusiveFocus(false);
+    // The focus goes with the release: a clicked button keeps its normal, readable look.
+    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) container->SetExclusiveFocus(false);
     AddCaptionButton(m_actionCc, m_actionImages[0], kStartButton, 600, 365,
                      CardPresent() ? kStartWithCard : kStartWithoutCard);
     AddCaptionButton(m_actionCc, m_actionImages[1], kBackButton, 600, 411, kBackLabel);
     AddCaptionButton(m_actionCc, m_actionImages[2], kFolderButton, 600, 457, kFolderLabel);
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     BuildFormatToggle();
+    // Tab: the action buttons, the format toggle, the title bar; Enter presses the
+    // start button (start, pause, resume or retry, whatever it says now).
+    m_keys.Clear();
+    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) m_keys.AddButtons(container);
+    m_keys.SetDefault(&m_actionCc, kStartButton);
 }
 
 // 1003 (format selected) and 1002 (not selected) share one place: exactly one shows.
@@ -661,6 +666,11 @@ int DLG_CAR_INFO::OnMouseUp(int x, int y, unsigned) {
     }
     RedrawNow();
     return 0;
+}
+
+int DLG_CAR_INFO::OnKeyDown(int key) {
+    if (m_keys.KeyDown(key)) return 1;  // this screen may be gone now
+    return DLG_BASE::OnKeyDown(key);
 }
 
 void DLG_CAR_INFO::DrawPicture(XDC* dc) {

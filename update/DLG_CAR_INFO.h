@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/DLG_BASE.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 #include "update/DownloadProgress.h"
@@ -48,6 +49,8 @@ public:
     void OnTick() override;
     int OnMouseDown(int x, int y, unsigned flags) override;
     int OnMouseUp(int x, int y, unsigned flags) override;
+    // Tab, Space and Enter (see KeyboardFocus); Enter presses the start button.
+    int OnKeyDown(int key) override;
 
     virtual void SetUpdateState(int state);
     int GetUpdateState() const { return m_currentState; }
@@ -111,6 +114,7 @@ public:
     UICC m_actionCc;
     UICC m_toggleCc;
     UICC m_titleCc;
+    KeyboardFocus m_keys;
 
 protected:
     // Starts the download worker over the lists into `folder`; false when none started.

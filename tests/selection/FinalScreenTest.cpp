@@ -71,6 +71,8 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         {true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
         {true, false, 0, kUpdateFailedHeadline, 1, "result 1 I'm ok"},
     };
+    // Closed with the title bar's close button and by the window manager.
+    for (const bool windowManager : {false, true})
     for (const Case& c : cases) {
         SetCard(c.card);
         g_copyFinished = c.copied;
@@ -87,12 +89,43 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         EXPECT_EQ(screen->AdviceLines().size(), c.advice);
         bool asked = false;
         AnswerExitYes(h, asked);
-        h.Click(864 + 13, 18);  // the close button
+        if (windowManager)
+            h.host.InjectClose(h.Id());
+        else
+            h.Click(864 + 13, 18);  // the close button
         h.host.RunUntil([&] { return asked && !h.window->Exists(); });
         h.host.SetIdleHandler(nullptr);
-        EXPECT_EQ(calls, (std::vector<std::string>{c.report, "close token-9"})) << c.headline;
+        EXPECT_EQ(calls, (std::vector<std::string>{c.report, "close token-9"})) << c.headline << " " << windowManager;
         SetExitServices({});
     }
+}
+
+// Tab walks the guide button and the title bar; Enter goes home while no button has the
+// focus; a click leaves no focused look on the guide button.
+TEST_F(FinalScreenTest, KeysWalkTheButtonsAndEnterGoesHome) {
+    test::FrameHarness h([] { ShowFinalScreen(0); });
+    UI_FINI* screen = GetFinalScreen();
+    ASSERT_NE(screen, nullptr);
+    struct Stop {
+        UICC* cc;
+        int id;
+    } const order[] = {{&screen->m_guideCc, UI_FINI::kGuideButton},
+                       {&screen->m_titleCc, UI_FINI::kHomeButton},
+                       {&screen->m_titleCc, UI_FINI::kMinimizeButton},
+                       {&screen->m_titleCc, UI_FINI::kCloseButton}};
+    for (int round = 0; round < 2; ++round)
+        for (const Stop& stop : order) {
+            h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
+            EXPECT_TRUE(stop.cc->TestItemFlags(stop.id, UI_FOCUSED)) << stop.id;
+        }
+    h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    ASSERT_TRUE(screen->m_guideCc.TestItemFlags(UI_FINI::kGuideButton, UI_FOCUSED));
+    // A press on the focused guide button released elsewhere clears the focus with it.
+    h.Press(127 + 105, 377 + 25);
+    h.Release(10, 300);
+    for (const Stop& stop : order) EXPECT_FALSE(stop.cc->TestItemFlags(stop.id, UI_FOCUSED)) << stop.id;
+    h.Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    EXPECT_EQ(GetFinalScreen(), nullptr);
 }
 
 TEST_F(FinalScreenTest, GuideButtonOpensTheGuidePageWithTheSchemeAndHostOfTheSettings) {

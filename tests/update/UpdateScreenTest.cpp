@@ -134,6 +134,8 @@ protected:
         });
         return h;
     }
+    // The update screen over two files of 1000 and 500 bytes fetched by TwoFileWorker.
+    std::unique_ptr<test::FrameHarness> OpenTwoFiles(std::atomic<bool>& holdFirst);
     static ScriptedUpdateScreen* Screen() { return static_cast<ScriptedUpdateScreen*>(g_pUpdateScreen); }
 
     test::TempDir dir_;
@@ -163,6 +165,15 @@ void TwoFileWorker(std::atomic<bool>& holdFirst) {
     Send(90, 0, "b.bin");
     g_downloadState = kDownloadIdle;
     Send(20);
+}
+
+std::unique_ptr<test::FrameHarness> UpdateScreenTest::OpenTwoFiles(std::atomic<bool>& holdFirst) {
+    return Open([&](ScriptedUpdateScreen& s) {
+        s.totals.fileCount = 2;
+        s.totals.downloadCount = 2;
+        s.totals.totalBytes = 1500;
+        s.worker = [&] { TwoFileWorker(holdFirst); };
+    });
 }
 
 }  // namespace
@@ -240,12 +251,7 @@ TEST_F(UpdateScreenTest, TooLittleSpaceIsRefusedBeforeAnyWorkerStarts) {
 
 TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     std::atomic<bool> holdFirst{true};
-    auto h = Open([&](ScriptedUpdateScreen& s) {
-        s.totals.fileCount = 2;
-        s.totals.downloadCount = 2;
-        s.totals.totalBytes = 1500;
-        s.worker = [&] { TwoFileWorker(holdFirst); };
-    });
+    auto h = OpenTwoFiles(holdFirst);
     DLG_CAR_INFO* screen = g_pUpdateScreen;
     h->Click(kStartX, kStartY);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
@@ -271,6 +277,39 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_EQ(g_pUpdateScreen, nullptr);
+}
+
+// Keys: Enter presses the start button while no button has the focus, Tab walks the
+// usable buttons, Space presses the focused one; a mouse click leaves no focus behind.
+TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
+    std::atomic<bool> holdFirst{true};
+    auto h = OpenTwoFiles(holdFirst);
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    const auto startFocused = [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_FOCUSED) != 0; };
+    h->Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_progress.curFileName == "a.bin"; }));
+
+    // While downloading the start button ("일시 정지") is the first stop; Space pauses.
+    h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    ASSERT_TRUE(startFocused());
+    h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    EXPECT_FALSE(startFocused());
+    EXPECT_EQ(screen->m_keys.FocusedStop(), 1);
+    for (int i = 0; i < 8 && !startFocused(); ++i) h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    ASSERT_TRUE(startFocused()) << "Tab comes round to the first stop again";
+    h->Key(platform::InputKind::KeyDown, platform::VK_SPACE);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
+    EXPECT_TRUE(g_hDownladThread.WaitFor(2000));
+
+    // Resume by mouse: the button keeps no focused look after the release.
+    holdFirst = false;
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+    EXPECT_EQ(screen->m_keys.FocusedStop(), -1);
+    ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
+    EXPECT_EQ(finalShown, std::vector<int>{0});
 }
 
 TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
