@@ -283,7 +283,11 @@ void XDC::RoundRect(const XRECT& rect, unsigned edges, int r1, int r2, int r3, i
 // Each side that is not left out, stroked on its own: with its own width from
 // m_borderWidths, or with the line width.
 void XDC::StrokeSides(const XRECT& rect, unsigned edges, const int radii[4], bool ownWidths, bool shift) {
-    const Outline outline = RoundedOutline(rect.left, rect.top, rect.right - 1, rect.bottom - 1, radii);
+    // A side left out is the joint to a neighbour (list rows stacked on each other).
+    // The sides beside it run through the last pixel, so the border has no notch there.
+    const double right = (edges & XDC_EDGE_NORIGHT) ? rect.right : rect.right - 1;
+    const double bottom = (edges & XDC_EDGE_NOBOTTOM) ? rect.bottom : rect.bottom - 1;
+    const Outline outline = RoundedOutline(rect.left, rect.top, right, bottom, radii);
     static constexpr unsigned kSideFlag[4] = {XDC_EDGE_NOTOP, XDC_EDGE_NORIGHT, XDC_EDGE_NOBOTTOM, XDC_EDGE_NOLEFT};
     static constexpr int kWidthIndex[4] = {2, 1, 3, 0};  // m_borderWidths: left, right, top, bottom
     for (int s = 0; s < 4; ++s) {

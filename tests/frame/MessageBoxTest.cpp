@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "frame/CMessageBoxDlg.h"
+#include "tests/GoldenPicture.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 
@@ -197,8 +198,7 @@ TEST(MessageBox, AWorkersQuestionIsAskedOnTheUiThread) {
     EXPECT_EQ(result.load(), IDCANCEL);
 }
 
-// Paints the three types with a five-line text and compares them with the golden
-// pictures (NORVALE_UPDATE_GOLDEN=1 writes them instead).
+// Paints the three types with a five-line text, and a line too long for the box.
 TEST(MessageBox, MatchesTheGoldenPictures) {
     FrameHarness frame([] {});
     constexpr const char* kFiveLines = "첫째 줄++둘째 줄++셋째 줄++넷째 줄++다섯째 줄";
@@ -217,14 +217,12 @@ TEST(MessageBox, MatchesTheGoldenPictures) {
         CMessageBoxDlg dialog;
         dialog.SplitText(c.text);
         dialog.SetCaption("노르베일");
-        std::string picture;
+        bool compared = false;
         frame.host.SetIdleHandler([&] {
-            if (!picture.empty()) return;
-            test::TempDir dir;
-            const std::string path = dir / "box.png";
+            if (compared) return;
+            compared = true;
             platform::FramePixels pixels = frame.host.Frame(dialog.WindowId());
-            ASSERT_TRUE(WriteSurfacePng(SurfacePixels{pixels.rows, pixels.width, pixels.height}, path));
-            picture = test::ReadFile(path);
+            test::ExpectGolden(SurfacePixels{pixels.rows, pixels.width, pixels.height}, c.name);
             platform::InputEvent e;
             e.kind = InputKind::KeyDown;
             e.key = platform::VK_ESCAPE;
@@ -232,8 +230,6 @@ TEST(MessageBox, MatchesTheGoldenPictures) {
         });
         dialog.DoModal(c.type);
         frame.host.SetIdleHandler(nullptr);
-        const std::string golden = std::string(NORVALE_TEST_INPUTS) + "/golden/" + c.name;
-        if (getenv("NORVALE_UPDATE_GOLDEN")) test::WriteFile(golden, picture);
-        EXPECT_EQ(picture, test::ReadFile(golden)) << c.name;
+        EXPECT_TRUE(compared) << c.name;
     }
 }

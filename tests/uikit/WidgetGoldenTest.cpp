@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/GoldenPicture.h"
 #include "tests/TestSupport.h"
 #include "tests/uikit/WidgetFixture.h"
 #include "uikit/PngWriter.h"
@@ -16,19 +17,12 @@ using test::WidgetTest;
 
 constexpr std::uint32_t kBackground = 0xFF30343A;
 
-// Writes the rectangle of the surface as PNG and compares it with the golden picture
-// (NORVALE_UPDATE_GOLDEN=1 writes it instead).
+// Compares the rectangle of the surface with the golden picture.
 void ExpectGolden(const XRECT& area, const std::string& name) {
     const SurfacePixels surface = GetSurfacePixels();
     std::vector<unsigned char*> rows;
     for (int y = area.top; y < area.bottom; ++y) rows.push_back(surface.rows[y] + 3 * area.left);
-    test::TempDir dir;
-    const std::string path = dir / name;
-    ASSERT_TRUE(WriteSurfacePng(SurfacePixels{rows.data(), area.right - area.left, area.bottom - area.top}, path));
-    const std::string picture = test::ReadFile(path);
-    const std::string golden = std::string(NORVALE_TEST_INPUTS) + "/golden/" + name;
-    if (std::getenv("NORVALE_UPDATE_GOLDEN")) test::WriteFile(golden, picture);
-    EXPECT_TRUE(picture == test::ReadFile(golden)) << name << " differs from the golden picture";
+    test::ExpectGolden(SurfacePixels{rows.data(), area.right - area.left, area.bottom - area.top}, name);
 }
 
 // Normal, focused, pressed and disabled standard buttons, and the two multi-line layouts.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/GoldenPicture.h"
 #include "tests/TestSupport.h"
 #include "tests/uikit/ImageFixtures.h"
 #include "uikit/Fonts.h"
@@ -21,7 +22,6 @@ namespace {
 using fixture::Canvas;
 
 const std::string kFont = std::string(NORVALE_BIN_DIR) + "/KESTRA/IMAGE/iconc.uib";
-const std::string kGolden = std::string(NORVALE_TEST_INPUTS) + "/uikit/golden/";
 
 struct Bound {
     Canvas canvas;
@@ -141,6 +141,27 @@ TEST(XdcShapeTest, FillsAndBordersFollowTheirSwitches) {
     EXPECT_TRUE(empty.Blank(0));
 }
 
+// Rows stacked like a list's: the shared edge is left out on both, and the outer
+// borders run on without a gap at the joint, down and to the right.
+TEST(XdcShapeTest, StackedRowsJoinTheirBordersWithoutANotch) {
+    const std::vector<int> white{255, 255, 255};
+    Bound column(40, 60);
+    column.dc.SetLine(1, 0xFFFFFFFF);
+    column.dc.SetBorderWidths(2, 2, 2, 2);
+    column.dc.RoundRect(XRECT{5, 5, 35, 30}, XDC_EDGE_WIDTHS | XDC_EDGE_NOBOTTOM, 0, 0, 0, 0, 0xFF0000FF, 0, 0);
+    column.dc.RoundRect(XRECT{5, 30, 35, 55}, XDC_EDGE_WIDTHS | XDC_EDGE_NOTOP, 0, 0, 0, 0, 0xFF0000FF, 0, 0);
+    for (int y = 6; y < 54; ++y) {  // the joint at 29|30, not the outer corners
+        EXPECT_EQ(column.canvas.At(5, y), white) << "left border, row " << y;
+        EXPECT_EQ(column.canvas.At(34, y), white) << "right border, row " << y;
+    }
+    Bound row(60, 40);
+    row.dc.SetLine(1, 0xFFFFFFFF);
+    row.dc.SetBorderWidths(2, 2, 2, 2);
+    row.dc.RoundRect(XRECT{5, 5, 30, 35}, XDC_EDGE_WIDTHS | XDC_EDGE_NORIGHT, 0, 0, 0, 0, 0xFF0000FF, 0, 0);
+    row.dc.RoundRect(XRECT{30, 5, 55, 35}, XDC_EDGE_WIDTHS | XDC_EDGE_NOLEFT, 0, 0, 0, 0, 0xFF0000FF, 0, 0);
+    for (int x = 6; x < 54; ++x) EXPECT_EQ(row.canvas.At(x, 5), white) << "top border, column " << x;
+}
+
 TEST(XdcShapeTest, GradientRunsBetweenItsColoursAndReflects) {
     Bound b(10, 80);
     b.dc.SetGradient(1, 1, 0, 0xFF000000, 0xFFFFFFFF, 0, 255);
@@ -181,32 +202,9 @@ TEST(SurfaceTest, PresentsClampedRectangles) {
     SetSurfaceWindow(nullptr);
 }
 
-// Golden images: each scene is compared with its committed reference; a pixel may
-// differ by at most 24 in a channel and the mean difference must stay below 1.
-// NORVALE_UPDATE_GOLDEN=1 writes the references instead.
 void ExpectGolden(const Canvas& canvas, const std::string& name) {
-    const std::string path = kGolden + name + ".png";
     std::vector<unsigned char*> rows(canvas.rows.begin(), canvas.rows.end());
-    if (std::getenv("NORVALE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WriteSurfacePng(SurfacePixels{rows.data(), canvas.width, canvas.height}, path));
-        return;
-    }
-    XIMAGE reference{};
-    ASSERT_TRUE(DecodePngFile(path.c_str(), reference)) << path;
-    ASSERT_EQ(reference.width, canvas.width);
-    ASSERT_EQ(reference.height, canvas.height);
-    long total = 0;
-    int worst = 0;
-    for (int y = 0; y < canvas.height; ++y)
-        for (int x = 0; x < canvas.width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int d = std::abs(ImageRows(reference)[y][3 * x + c] - canvas.rows[y][3 * x + 2 - c]);
-                total += d;
-                worst = std::max(worst, d);
-            }
-    FreeImage(reference);
-    EXPECT_LE(worst, 24) << name;
-    EXPECT_LT(static_cast<double>(total) / (canvas.width * canvas.height * 3), 1.0) << name;
+    test::ExpectGolden(SurfacePixels{rows.data(), canvas.width, canvas.height}, "xdc_" + name + ".png");
 }
 
 TEST_F(XdcTextTest, GoldenScenes) {
@@ -232,7 +230,7 @@ TEST_F(XdcTextTest, GoldenScenes) {
         b.dc.RoundRect(XRECT{5, 5, 75, 55}, 0, 5, 5, 5, 5, 0xFF342822, 0, 1);
         b.dc.SetBorderWidths(1, 4, 2, 6);
         b.dc.RoundRect(XRECT{85, 5, 155, 55}, XDC_EDGE_WIDTHS | XDC_EDGE_NOLEFT, 0, 12, 20, 4, 0xFF00FFFF, 0, 0);
-        ExpectGolden(b.canvas, "round-rects");
+        ExpectGolden(b.canvas, "round_rects");
     }
     {
         Bound b(200, 100, 34);
