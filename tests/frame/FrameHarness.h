@@ -149,6 +149,23 @@ struct FrameHarness {
         Release(x, y);
     }
     void Key(platform::InputKind kind, int key) { Send(kind, 0, 0, 0, key); }
+    // Answers the message box `box`: a click on its first button ("예") or Escape.
+    void AnswerBox(platform::WindowId box, bool yes) {
+        platform::InputEvent e;
+        if (yes) {
+            const auto* state = host.State(box);
+            const int width = state->options.width;
+            e.x = width - (width - 450) / 2 - 450 + 100;
+            e.y = state->options.height - 80 + 25;
+            e.kind = platform::InputKind::LeftDown;
+            host.Inject(box, e);
+            e.kind = platform::InputKind::LeftUp;
+        } else {
+            e.kind = platform::InputKind::KeyDown;
+            e.key = platform::VK_ESCAPE;
+        }
+        host.Inject(box, e);
+    }
 };
 
 }  // namespace test

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,10 +20,12 @@
 #include "frame/Workers.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
+#include "service/ServiceMessage.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/service/ServerFixture.h"
 #include "update/CUpdateFileList.h"
+#include "update/DownloadWorkerControl.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/ListPaths.h"
 #include "update/UpdateGlobals.h"
@@ -89,10 +97,94 @@ protected:
         }
     }
 
+    // The largest file of the vehicle's update on the server, as a fault rule matches
+    // it (its path below map/ or firmware/), and its size.
+    std::pair<std::string, std::uint64_t> LargestServedFile() const {
+        Json::Value channel;
+        std::istringstream in(test::ReadFile(server_.data() + "/channels/normal.json"));
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        Json::parseFromStream(builder, in, &channel, &errors);
+        const fs::path update = fs::path(server_.data()) / "updates" / channel["vehicles"]["TB_M_brava_12V"].asString();
+        std::pair<std::string, std::uint64_t> largest;
+        for (const auto& item : fs::recursive_directory_iterator(update)) {
+            if (!item.is_regular_file() || item.path().filename() == "update.json" || item.file_size() <= largest.second)
+                continue;
+            const std::string rel = fs::relative(item.path(), update).string();
+            largest = {rel.substr(rel.find('/') + 1), item.file_size()};
+        }
+        return largest;
+    }
+
     test::TestServer server_;
     test::TempDir dir_;
     std::vector<int> finalShown;
 };
+
+// The boxes shown on the window host, by title: the retry question ("다운로드 실패") is
+// answered yes, every other box with Escape.
+struct BoxAnswers {
+    test::FrameHarness& h;
+    std::vector<std::string> titles;
+    explicit BoxAnswers(test::FrameHarness& harness) : h(harness) {
+        h.host.SetIdleHandler([this] {
+            const platform::WindowId box = h.host.TopWindow();
+            if (box == 0 || box == h.Id()) return;
+            titles.push_back(h.host.State(box)->options.title);
+            h.AnswerBox(box, titles.back() == "다운로드 실패");
+        });
+    }
+    ~BoxAnswers() { h.host.SetIdleHandler(nullptr); }
+};
+
+// The downloader's own messages (network, full disk), recorded instead of shown.
+struct ServiceMessages {
+    std::vector<std::string> texts;
+    ServiceMessages() {
+        SetServiceMessageHook([this](const char* text, const char*, unsigned) {
+            texts.emplace_back(text);
+            return 1;
+        });
+    }
+    ~ServiceMessages() { SetServiceMessageHook(nullptr); }
+};
+
+// Presses the start button and waits until the first bytes arrived.
+::testing::AssertionResult StartAndWaitForBytes(test::FrameHarness& h, DLG_CAR_INFO* screen) {
+    h.Click(kStartX, kStartY);
+    if (TickUntil(h, [&] { return screen->m_progress.receivedBytes > 0; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no bytes arrived";
+}
+
+bool PausedWithResume(const DLG_CAR_INFO* screen) {
+    return screen->GetUpdateState() == CURRENT_STATE_DOWNLOAD_PAUSE && screen->StartButtonLabel() == "이어받기" &&
+           screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED);
+}
+
+// The file-size limit of this process, raised again when it goes out of scope; a write
+// past it fails with EFBIG (as the program does, SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+constexpr const char* kNetworkText = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
 
 }  // namespace
 
@@ -139,4 +231,97 @@ TEST_F(DownloadRoadTest, AWrongCrcInTheListIsOfferedAgainThenReportedOnTheFinalS
     EXPECT_EQ(boxes, 1);
     ASSERT_EQ(finalShown.size(), 1u);
     EXPECT_EQ(finalShown[0], UpdateFiles().Count());
+}
+
+// A fault in the middle of the download ends in its designed state: paused with
+// "이어받기" (and the message that goes with it), or the retry question for a file that
+// went missing; the resume, or the retry, then completes with every file the server's.
+TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeCompletes) {
+    const auto [largest, largestSize] = LargestServedFile();
+    ASSERT_GT(largestSize, 20000u);
+    std::unique_ptr<FileSizeLimit> limit;
+    struct Case {
+        const char* name;
+        std::string faults;                 // server faults for this run
+        std::function<void()> before;       // before the start
+        std::function<void()> during;       // once bytes arrived
+        std::function<void()> beforeResume;
+        std::vector<std::string> messages;  // the downloader's messages
+        std::vector<std::string> boxes;     // titles of the screen's boxes
+        bool retry;                         // the retry question instead of the pause
+    } cases[] = {
+        {"connection dropped", "drop=10000@" + largest + "*1", nullptr, nullptr, nullptr, {kNetworkText}, {}, false},
+        {"404 page for one file", "page404@" + largest + "*1", nullptr, nullptr, nullptr, {}, {"노르베일"}, false},
+        // A write past the limit fails like one on a full disk (without its ENOSPC message).
+        {"download disk full", "", [&] { limit = std::make_unique<FileSizeLimit>(largestSize / 2); }, nullptr,
+         [&] { limit.reset(); }, {}, {}, false},
+        {"download folder removed", "rate=150000@downloads", nullptr, [&] { fs::remove_all(ModelFolder()); }, nullptr,
+         {}, {"다운로드 실패"}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() + "/Download");
+        finalShown.clear();
+        test::RunCommand("curl -s -o /dev/null -X POST http://" + server_.http() + "/_norvale/faults/clear");
+        if (!c.faults.empty()) server_.Fault(c.faults);
+        if (c.before) c.before();
+        ServiceMessages messages;
+        test::FrameHarness h([] { ShowUpdateScreen(); });
+        BoxAnswers boxes(h);
+        DLG_CAR_INFO* screen = g_pUpdateScreen;
+        ASSERT_NE(screen, nullptr);
+        if (c.during) {
+            ASSERT_TRUE(StartAndWaitForBytes(h, screen));
+            c.during();
+        } else {
+            h.Click(kStartX, kStartY);
+        }
+        if (!c.retry) {
+            ASSERT_TRUE(TickUntil(h, [&] { return PausedWithResume(screen); }));
+            EXPECT_TRUE(finalShown.empty());
+            EXPECT_TRUE(g_hDownladThread.WaitFor(5000));
+            if (c.beforeResume) c.beforeResume();
+            h.Click(kStartX, kStartY);
+            EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+        }
+        ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
+        limit.reset();
+        EXPECT_EQ(finalShown, std::vector<int>{0});
+        EXPECT_EQ(messages.texts, c.messages);
+        EXPECT_EQ(boxes.titles, c.boxes);
+        ExpectServerFiles();
+        g_hDownladThread.WaitFor(5000);
+    }
+}
+
+// The server goes away in the middle of a file: the download pauses with "이어받기" and
+// the network message; once a server (with the same token key) answers again, the resume
+// completes.
+TEST_F(DownloadRoadTest, TheServerStoppedInTheMiddlePausesAndTheResumeCompletesOnItsReturn) {
+    const std::string key = dir_ / "token.key";
+    test::WriteFile(key, std::string(48, 'k'));
+    const test::ServerOptions keyed{{"--token-key-file", key}, false};
+    auto first = std::make_unique<test::TestServer>(keyed);
+    AppContext* c = GetAppContext();
+    c->m_serverUrl = first->http();
+    c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("road-test"));
+    first->Fault("rate=150000@downloads");
+    ServiceMessages messages;
+    test::FrameHarness h([] { ShowUpdateScreen(); });
+    BoxAnswers boxes(h);
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(StartAndWaitForBytes(h, screen));
+    first->Stop();
+    ASSERT_TRUE(TickUntil(h, [&] { return PausedWithResume(screen); }));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{kNetworkText});
+    EXPECT_TRUE(g_hDownladThread.WaitFor(5000));
+
+    test::TestServer second(keyed);
+    c->m_serverUrl = second.http();
+    h.Click(kStartX, kStartY);
+    ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
+    EXPECT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_TRUE(boxes.titles.empty());
+    ExpectServerFiles();
 }

@@ -77,20 +77,7 @@ struct Answers {
             if (box == 0 || box == h.Id()) return;
             const int answer = shown < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(shown)] : IDCANCEL;
             ++shown;
-            platform::InputEvent e;
-            if (answer == IDYES) {
-                const auto* state = h.host.State(box);
-                const int width = state->options.width;
-                e.x = width - (width - 450) / 2 - 450 + 100;
-                e.y = state->options.height - 80 + 25;
-                e.kind = platform::InputKind::LeftDown;
-                h.host.Inject(box, e);
-                e.kind = platform::InputKind::LeftUp;
-            } else {
-                e.kind = platform::InputKind::KeyDown;
-                e.key = platform::VK_ESCAPE;
-            }
-            h.host.Inject(box, e);
+            h.AnswerBox(box, answer == IDYES);
         });
     }
     ~Answers() { h.host.SetIdleHandler(nullptr); }
