@@ -3,6 +3,7 @@
 #include "frame/AppContext.h"
 #include "frame/CMainWindow.h"
 #include "frame/FrameServices.h"
+#include "frame/MouseRouting.h"
 #include "frame/ScreenBackground.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
@@ -67,13 +68,9 @@ int UI_PLACEHOLDER::OnCommand(int id, int code, std::intptr_t) {
 }
 
 int UI_PLACEHOLDER::OnMouseDown(int x, int y, unsigned) {
-    const int taken = m_cc.MouseDown(x, y);
-    m_cc.RepaintDirty();
-    return taken;
+    return RoutePress({&m_cc}, x, y) ? 1 : 0;
 }
 
 int UI_PLACEHOLDER::OnMouseUp(int x, int y, unsigned) {
-    const int clicked = m_cc.MouseUp(x, y);
-    if (!clicked) m_cc.RepaintDirty();
-    return clicked;
+    return RouteRelease({&m_cc}, x, y) ? 1 : 0;
 }

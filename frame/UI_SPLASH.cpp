@@ -11,6 +11,7 @@
 #include "frame/FrameServices.h"
 #include "frame/LegacySettings.h"
 #include "frame/Log.h"
+#include "frame/MouseRouting.h"
 #include "frame/PlaceholderScreen.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
@@ -145,33 +146,21 @@ void UI_SPLASH::TakeFocusedDrive() {
 }
 
 int UI_SPLASH::OnMouseDown(int x, int y, unsigned) {
-    UICC* order[3] = {&m_confirm, &m_picker, &m_titleBar};
-    UICC* shownOrder[2] = {&m_picker, &m_list};
-    const bool listShown = m_list.IsVisible();
-    const int n = listShown ? 2 : 3;
-    for (int i = 0; i < n; ++i) {
-        UICC* container = listShown ? shownOrder[i] : order[i];
-        if (!container->MouseDown(x, y)) continue;
-        container->RepaintDirty();
-        std::this_thread::yield();
-        return 1;
-    }
-    return 0;
+    // While the drive list is open it covers the confirm button and the title bar.
+    UICC* const took = m_list.IsVisible() ? RoutePress({&m_picker, &m_list}, x, y)
+                                          : RoutePress({&m_confirm, &m_picker, &m_titleBar}, x, y);
+    if (!took) return 0;
+    std::this_thread::yield();
+    return 1;
 }
 
 int UI_SPLASH::OnMouseUp(int x, int y, unsigned) {
-    if (m_confirm.MouseUp(x, y)) {
-        TakeFocusedDrive();
-        CloseDriveChoice();  // deletes this screen: nothing of it may be touched after
-        if (CMainWindow* window = GetFrameWindow()) window->Invalidate(nullptr);
-        return 1;
-    }
-    UICC* rest[3] = {&m_list, &m_picker, &m_titleBar};
-    for (UICC* container : rest) {
-        if (container->MouseUp(x, y)) return 1;
-        container->RepaintDirty();
-    }
-    return 0;
+    UICC* const took = RouteRelease({&m_confirm, &m_list, &m_picker, &m_titleBar}, x, y);
+    if (took != &m_confirm) return took ? 1 : 0;
+    TakeFocusedDrive();
+    CloseDriveChoice();  // deletes this screen: nothing of it may be touched after
+    if (CMainWindow* window = GetFrameWindow()) window->Invalidate(nullptr);
+    return 1;
 }
 
 int UI_SPLASH::OnCommand(int id, int code, std::intptr_t) {

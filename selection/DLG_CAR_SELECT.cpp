@@ -13,6 +13,7 @@
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
+#include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/ScreenBackground.h"
@@ -283,30 +284,20 @@ int DLG_CAR_SELECT::OnKeyUp(int key) {
 }
 
 int DLG_CAR_SELECT::OnMouseDown(int x, int y, unsigned) {
-    UICC* parts[] = {&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc};
-    for (UICC* part : parts) {
-        if (!part->MouseDown(x, y)) continue;
-        part->RepaintDirty();
-        if (part == &m_nextCc) g_keepSelection = 1;
-        return 1;
-    }
-    return 0;
+    UICC* const took = RoutePress({&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc}, x, y);
+    if (took == &m_nextCc) g_keepSelection = 1;
+    return took ? 1 : 0;
 }
 
 int DLG_CAR_SELECT::OnMouseUp(int x, int y, unsigned) {
-    UICC* parts[] = {&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc};
-    for (UICC* part : parts) {
-        const bool took = part->MouseUp(x, y) != 0;
-        // A click may have closed the program, and this screen with it.
-        if (g_isQuitting) return 1;
-        if (took) {
-            if (part == &m_modelList) m_modelList.ActivateFocused();
-            return 1;
-        }
-        part->RepaintDirty();
+    UICC* const took = RouteRelease({&m_modelList, &m_submodelList, &m_nextCc, &m_titleCc}, x, y);
+    if (!took) {
+        RedrawNow();
+        return 0;
     }
-    RedrawNow();
-    return 0;
+    // A click may have closed the program, and this screen with it.
+    if (!g_isQuitting && took == &m_modelList) m_modelList.ActivateFocused();
+    return 1;
 }
 
 int DLG_CAR_SELECT::OnMouseMove(int x, int y, unsigned) {

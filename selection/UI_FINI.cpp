@@ -8,6 +8,7 @@
 #include "frame/FrameServices.h"
 #include "frame/HeaderTexts.h"
 #include "frame/Log.h"
+#include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/TitleBarButtons.h"
@@ -197,23 +198,12 @@ void UI_FINI::OnTick() {
 }
 
 int UI_FINI::OnMouseDown(int x, int y, unsigned) {
-    for (UICC* container : {&m_guideCc, &m_titleCc}) {
-        if (container->MouseDown(x, y)) {
-            container->RepaintDirty();
-            return 1;
-        }
-    }
-    return 0;
+    return RoutePress({&m_guideCc, &m_titleCc}, x, y) ? 1 : 0;
 }
 
 int UI_FINI::OnMouseUp(int x, int y, unsigned) {
-    for (UICC* container : {&m_guideCc, &m_titleCc}) {
-        const bool took = container->MouseUp(x, y) != 0;
-        // A click may have closed the program, or this screen with home.
-        if (g_isQuitting || g_finalScreen != this) return 1;
-        if (took) return 1;
-        container->RepaintDirty();
-    }
+    // A click may have closed the program, or this screen with home.
+    if (RouteRelease({&m_guideCc, &m_titleCc}, x, y)) return 1;
     RedrawNow();
     return 0;
 }

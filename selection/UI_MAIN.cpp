@@ -11,6 +11,7 @@
 #include "frame/HeaderTexts.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
+#include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScreenBackground.h"
 #include "frame/TitleBarButtons.h"
@@ -127,29 +128,14 @@ void UI_MAIN::Draw() {
 }
 
 int UI_MAIN::OnMouseDown(int x, int y, unsigned) {
-    for (UICC* container : {&m_nextCc, &m_titleCc}) {
-        if (container->MouseDown(x, y)) {
-            container->RepaintDirty();
-            return 1;
-        }
-    }
-    return 0;
+    return RoutePress({&m_nextCc, &m_titleCc}, x, y) ? 1 : 0;
 }
 
 int UI_MAIN::OnMouseUp(int x, int y, unsigned) {
-    bool taken = false;
-    for (UICC* container : {&m_nextCc, &m_titleCc}) {
-        const bool took = container->MouseUp(x, y) != 0;
-        // A click may have closed the program, and this screen with it.
-        if (g_isQuitting) return 1;
-        if (took) {
-            taken = true;
-            break;
-        }
-        container->RepaintDirty();
-    }
-    if (!taken) RedrawNow();
-    return taken ? 1 : 0;
+    // A click may have closed the program, and this screen with it.
+    if (RouteRelease({&m_nextCc, &m_titleCc}, x, y)) return 1;
+    RedrawNow();
+    return 0;
 }
 
 int UI_MAIN::OnKeyDown(int key) {

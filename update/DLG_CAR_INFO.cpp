@@ -13,6 +13,7 @@
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
+#include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/TitleBarButtons.h"
@@ -647,23 +648,12 @@ void DLG_CAR_INFO::OnTick() {
 }
 
 int DLG_CAR_INFO::OnMouseDown(int x, int y, unsigned) {
-    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) {
-        if (container->MouseDown(x, y)) {
-            container->RepaintDirty();
-            return 1;
-        }
-    }
-    return 0;
+    return RoutePress({&m_actionCc, &m_toggleCc, &m_titleCc}, x, y) ? 1 : 0;
 }
 
 int DLG_CAR_INFO::OnMouseUp(int x, int y, unsigned) {
-    for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) {
-        const bool took = container->MouseUp(x, y) != 0;
-        // A click may have closed the program, or this screen.
-        if (g_isQuitting || g_pUpdateScreen != this) return 1;
-        if (took) return 1;
-        container->RepaintDirty();
-    }
+    // A click may have closed the program, or this screen.
+    if (RouteRelease({&m_actionCc, &m_toggleCc, &m_titleCc}, x, y)) return 1;
     RedrawNow();
     return 0;
 }
