@@ -5,6 +5,7 @@
 #include "app/Wiring.h"
 #include "frame/AppContext.h"
 #include "frame/CTelvio_App.h"
+#include "platform/ProcessSignals.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // a display or touches the user's folders.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout) < 0;
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) return PrintNorvaleVersion("Norvale");
+    platform::IgnoreFileSizeSignal();
     // The global context exists before the application object starts.
     GetAppContext();
     CTelvio_App app(InstallHooks());

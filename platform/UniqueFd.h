@@ -22,6 +22,12 @@ public:
         return *this;
     }
     int get() const { return fd_; }
+    // Hands the descriptor to a new owner.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; false when closing reported an error (a write may not have reached the disk).
     bool close() {
         int fd = fd_;

@@ -60,6 +60,16 @@ void DownloadBlocks::Finish() {
     if (!result_) WriteHeld(false);
 }
 
+void DownloadBlocks::Overflow() {
+    Finish();
+    if (result_) return;
+    TraceLog("[Download][ERR] %s : more data than the expected %llu bytes\n", path_.c_str(),
+             static_cast<unsigned long long>(total_));
+    DebugLog("[Download][ERR] %s : more data than the expected %llu bytes[%d]", path_.c_str(),
+             static_cast<unsigned long long>(total_), __LINE__);
+    result_ = kDownloadTooLongResult;
+}
+
 // The checks a block passes before it may be written, in their order.
 void DownloadBlocks::CompleteBlock(size_t size) {
     bool stop = StopWanted(), pause = !stop && PauseWanted();
@@ -129,7 +139,7 @@ void DownloadBlocks::Pause() {
 void DownloadBlocks::WriteFailed(int error) {
     TraceLog("[Download][ERR] write %s : %s\n", path_.c_str(), std::strerror(error));
     DebugLog("[Download][ERR] write %s : %s[%d]", path_.c_str(), std::strerror(error), __LINE__);
-    if (error == ENOSPC || error == EDQUOT) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
     SendDownloadEvent(kEventPause, 0, 0, nullptr);
     Pause();
 }

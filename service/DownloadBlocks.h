@@ -18,7 +18,8 @@
 //   a block completes      stop -> held blocks written, stopped
 //                          pause -> held blocks written, paused
 //                          not-found page in it -> held blocks written, not found
-//   held blocks written    a failed write -> 70, paused (disk-full message on ENOSPC)
+//   held blocks written    a failed write -> 70, paused (disk-full message on ENOSPC,
+//                          EDQUOT and EFBIG, the file-size limit)
 //   after a block's events stop or pause asked for meanwhile -> file cut after it,
 //                          stopped or paused (a pause only when another block follows)
 class DownloadBlocks {
@@ -32,8 +33,11 @@ public:
     void Poll();
     // The data has ended: the shorter last block is a block too.
     void Finish();
+    // The answer goes on past the expected size: what came up to it is written as by
+    // Finish, and the download ends as too long.
+    void Overflow();
 
-    // Set once the download must end: stopped, paused or not found.
+    // Set once the download must end: stopped, paused, not found or too long.
     const std::optional<int>& result() const { return result_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "service/UI_HTTP_Downloader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "frame/AppContext.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
+#include "platform/DownloadFile.h"
 #include "platform/Files.h"
 #include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
@@ -56,20 +59,31 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // the requested offset; accepted data goes to the file through `DownloadBlocks`.
 class Transfer {
 public:
-    Transfer(std::string localPath, std::string fileName, std::uint64_t offset)
-        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset) {}
+    // `limit` is the expected size (0 when unknown): no byte beyond it is written.
+    Transfer(std::string localPath, std::string fileName, std::uint64_t offset, std::uint64_t limit)
+        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), limit_(limit) {}
+    ~Transfer() { CloseFile(); }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
+    // Created when missing; an existing file is emptied only once an answer is accepted.
+    // A partial file is cut back to the offset, dropping a piece of a block and any room
+    // an interrupted run had reserved beyond its end.
     bool OpenFile() {
-        if (offset_ == 0) {
-            // Created when missing; an existing file is emptied only once an answer is accepted.
-            file_ = platform::OpenFile(localPath_.c_str(), "r+b");
-            if (!file_) file_ = platform::OpenFile(localPath_.c_str(), "w+b");
-        } else {
-            file_ = platform::OpenFile(localPath_.c_str(), "r+b");
+        file_ = platform::OpenDownloadTarget(localPath_);
+        if (!file_) {
+            const char* why = std::strerror(errno);
+            TraceLog("[Download][ERR] open %s : %s\n", localPath_.c_str(), why);
+            DebugLog("[Download][ERR] open %s : %s[%d]", localPath_.c_str(), why, __LINE__);
+            return false;
         }
-        if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-        return file_ != nullptr;
+        std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+        if (offset_ > 0 && platform::FileLength(file_.get()).value_or(0) < offset_) offset_ = 0;  // gone meanwhile
+        if (offset_ > 0) platform::ResizeFile(file_.get(), offset_);
+        return true;
     }
+
+    std::uint64_t offset() const { return offset_; }
 
     void Attach(const CurlEasy& easy) {
         curl_ = &easy;
@@ -106,7 +120,10 @@ public:
     bool AlreadyComplete() const {
         return rejectedStatus_ == 416 && offset_ > 0 && contentRange_.find("*/" + std::to_string(offset_)) != std::string::npos;
     }
-    void CloseFile() { file_.reset(); }
+    void CloseFile() {
+        if (file_ && blocks_) platform::ReleaseReservedSpace(file_.get());
+        file_.reset();
+    }
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -148,8 +165,12 @@ private:
         platform::ResizeFile(file_.get(), offset_);  // drops whatever lay beyond the offset
         platform::SeekFile(file_.get(), offset_);
         // Reserving the room up front makes the writes cheaper; the file's size still
-        // grows only with what is written, so a resume after a failure stays exact.
-        platform::ReserveFileSpace(file_.get(), offset_, contentLength_);
+        // grows only with what is written, so a resume after a failure stays exact. No
+        // more than the expected size is reserved, whatever the answer announces.
+        end_ = offset_;
+        std::uint64_t reserve = contentLength_;
+        if (limit_ != 0) reserve = std::min(reserve, Room());
+        platform::ReserveFileSpace(file_.get(), offset_, reserve);
         blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
             SendDownloadEvent(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
@@ -160,9 +181,15 @@ private:
         size_t n = size * count;
         if (!self->blocks_) return self->IsRedirect() ? n : 0;  // a rejected answer ends the transfer
         if (self->blocks_->result()) return 0;
-        self->blocks_->Take(data, n);
+        const size_t take = self->limit_ == 0 ? n : static_cast<size_t>(std::min<std::uint64_t>(n, self->Room()));
+        self->end_ += take;
+        self->blocks_->Take(data, take);
+        if (take < n && !self->blocks_->result()) self->blocks_->Overflow();
         return self->blocks_->result() ? 0 : n;
     }
+
+    // Bytes the expected size still leaves for the answer's data.
+    std::uint64_t Room() const { return limit_ > end_ ? limit_ - end_ : 0; }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<Transfer*>(user);
@@ -174,6 +201,8 @@ private:
     std::string localPath_;
     std::string fileName_;
     std::uint64_t offset_;
+    std::uint64_t limit_;
+    std::uint64_t end_ = 0;  // where the accepted data has reached in the file
     platform::UniqueFile file_;
     std::optional<DownloadBlocks> blocks_;
     long status_ = 0;
@@ -227,7 +256,9 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
             DebugLog("%s 파일 크기 초과, 처음부터 다시 받기. (%llu/%llu)[%d]", localFile,
                      static_cast<unsigned long long>(present), static_cast<unsigned long long>(expected), __LINE__);
         } else {
-            offset = present;
+            // Only whole blocks count: a run killed in the middle of a write may have left
+            // a piece of one.
+            offset = present - present % kDownloadBlockSize;
             TraceLog("%s 파일 이어받기 시작. (%llu/%llu)\n", localFile, static_cast<unsigned long long>(offset),
                      static_cast<unsigned long long>(expected));
             DebugLog("%s 파일 이어받기 시작. (%llu/%llu)[%d]", localFile, static_cast<unsigned long long>(offset),
@@ -237,22 +268,23 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
 
     CurlEasy curl("VX_UPDATER");
     if (!curl) return kDownloadNotFound;
-    Transfer transfer(localFile, FileNamePart(localFile), offset);
+    Transfer transfer(localFile, FileNamePart(localFile), offset, expected);
     SendDownloadEvent(kEventBytes, 0, 0, nullptr);
     g_downloadState = kDownloadRunning;
+    if (!transfer.OpenFile()) {
+        // The caller's size check finds the file missing or short.
+        g_downloadState = kDownloadStopped;
+        return kDownloadDone;
+    }
 
     curl.SetUrl(url);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
     char range[64];
-    std::snprintf(range, sizeof range, "Range: bytes=%llu-", static_cast<unsigned long long>(offset));
+    std::snprintf(range, sizeof range, "Range: bytes=%llu-", static_cast<unsigned long long>(transfer.offset()));
     curl.SetHeaderLines({"Accept-Ranges: bytes", "User-Agent: HttpDownload", range},
                         {"x-access-token: " + GetAppContext()->m_accessToken});
     transfer.Attach(curl);
 
-    if (!transfer.OpenFile()) {
-        g_downloadState = kDownloadStopped;
-        return kDownloadDone;
-    }
     CURLcode code = curl.Perform();
     if (!transfer.result() && curl.Stopped()) {
         // The worker was told to stop, or the program is closing: no message.

@@ -7,6 +7,8 @@ inline constexpr int kDownloadStoppedResult = -31001;
 inline constexpr int kDownloadPausedResult = -31003;
 inline constexpr int kDownloadNotFound = -404;
 inline constexpr int kDownloadNetworkError = 31004;
+// The server sent more than the expected size; the file holds exactly the expected size.
+inline constexpr int kDownloadTooLongResult = -31005;
 
 // Size of the blocks the file is written in; pause and stop take effect between blocks.
 inline constexpr std::uint32_t kDownloadBlockSize = 20480;
@@ -27,7 +29,9 @@ public:
 
     // `path` follows the server address in the URL (no leading "/"); `localFile` is the
     // target; the expected size (0 when unknown) is given in two 32-bit halves;
-    // `reserved` is 0; a non-zero `resume` continues an existing shorter file.
+    // `reserved` is 0; a non-zero `resume` continues an existing shorter file from its
+    // last whole block. With an expected size, data beyond it ends the download with
+    // `kDownloadTooLongResult`.
     int Download(const char* path, const char* localFile, std::uint32_t sizeLow, std::uint32_t sizeHigh, int reserved,
                  int resume);
 

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -8,8 +11,10 @@
 #include <mutex>
 
 #include "frame/AppContext.h"
+#include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "frame/StartupSettings.h"
+#include "platform/ProcessSignals.h"
 #include "service/CurlEasy.h"
 #include "service/DownloadState.h"
 #include "service/ServerAnswers.h"
@@ -50,6 +55,12 @@ std::vector<int> Codes() {
     std::vector<int> codes;
     for (const Event& e : g_events) codes.push_back(e.code);
     return codes;
+}
+
+// Disk room the file occupies, reserved room beyond its end included.
+std::uint64_t AllocatedBytes(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
 }
 
 std::string Pattern(size_t size, char seed) {
@@ -117,6 +128,8 @@ TEST_F(DownloaderTest, DownloadsWholeFileInBlocksWithEvents) {
         << raw;
 }
 
+// A partial file is continued after its last whole block (a piece of a block may be what
+// a killed run left halfway through a write).
 TEST_F(DownloaderTest, ResumesAPartialFile) {
     std::string content = Pattern(70000, 'b');
     std::string path = Serve("dl/resume.dat", content);
@@ -124,12 +137,12 @@ TEST_F(DownloaderTest, ResumesAPartialFile) {
     test::WriteFile(local, content.substr(0, 30000));
     ASSERT_EQ(Fetch(path, local, content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(local), content);
-    EXPECT_NE(server_->LastRequest().find("\r\nRange: bytes=30000-\r\n"), std::string::npos);
+    EXPECT_NE(server_->LastRequest().find("\r\nRange: bytes=20480-\r\n"), std::string::npos);
     ASSERT_GE(g_events.size(), 3u);
     EXPECT_EQ(g_events[1].code, 81);
-    EXPECT_EQ(g_events[1].a, 30000u);
+    EXPECT_EQ(g_events[1].a, 20480u);
     EXPECT_EQ(g_events[3].code, 41);
-    EXPECT_EQ(g_events[3].a, 30000u + 20480u);
+    EXPECT_EQ(g_events[3].a, 2 * 20480u);
     EXPECT_EQ(g_events.back().a, 70000u);
 }
 
@@ -279,21 +292,9 @@ TEST_F(DownloaderTest, SlowServerIsFollowedAndStalledOneEnds) {
     SetNetworkLimits(saved);
 }
 
-TEST_F(DownloaderTest, FullDiskAndUnopenableFile) {
-    std::string content = Pattern(30000, 'j');
-    std::string path = Serve("dl/full.dat", content);
-    EXPECT_EQ(Fetch(path, "/dev/full", content.size()), kDownloadPausedResult);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.");
-    EXPECT_EQ(g_events.back().code, 70);
-    EXPECT_EQ(Fetch(path, dir_ / "no/such/folder/f.dat", content.size()), kDownloadDone);
-    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "no/such/folder/f.dat"));
-}
-
-// A write that fails for another reason than a full disk (here the file-size limit)
-// pauses the download without the disk message; the file keeps only whole blocks.
-TEST_F(DownloaderTest, OtherWriteErrorPausesAndKeepsWholeBlocks) {
+// A write past the file-size limit fails with EFBIG instead of killing the process, and
+// is reported like a full disk; the file keeps only whole blocks and is continued later.
+TEST_F(DownloaderTest, FileSizeLimitTakesTheDiskFullPath) {
     std::string content = Pattern(100000, 'q');
     std::string path = Serve("dl/limited.dat", content);
     std::string local = dir_ / "limited.dat";
@@ -301,17 +302,108 @@ TEST_F(DownloaderTest, OtherWriteErrorPausesAndKeepsWholeBlocks) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limited = saved;
     limited.rlim_cur = 50000;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    platform::IgnoreFileSizeSignal();
     setrlimit(RLIMIT_FSIZE, &limited);
     int result = Fetch(path, local, content.size());
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, kDownloadPausedResult);
-    EXPECT_TRUE(g_messages.empty());
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.");
     EXPECT_EQ(g_events.back().code, 70);
     EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(local), content);
+}
+
+// Targets that are no plain file of their own, or that cannot be made: nothing is written
+// through them, the call ends at once as designed (0, state 3, the caller's size check
+// fails) and the log names the file and the reason.
+TEST_F(DownloaderTest, TargetsThatAreNoFileOfTheirOwnAreRefused) {
+    std::string content = Pattern(30000, 'j');
+    std::string path = Serve("dl/target.dat", content);
+    test::WriteFile(dir_ / "victim.txt", "nineteen bytes here");
+    std::filesystem::create_symlink(dir_ / "victim.txt", dir_ / "x.bin");
+    std::filesystem::create_symlink(dir_ / "nowhere.txt", dir_ / "dangling.bin");
+    ASSERT_EQ(mkfifo((dir_ / "fifo.bin").c_str(), 0644), 0);
+    test::WriteFile(dir_ / "plain", "a file where a folder should be");
+    std::filesystem::create_directories(dir_ / "locked");
+    std::filesystem::permissions(dir_ / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool locksHold = geteuid() != 0;  // root writes into any folder
+    struct Case {
+        std::string target;
+        bool applies;
+    } cases[] = {
+        {dir_ / "x.bin", true},          {dir_ / "dangling.bin", true},  {dir_ / "fifo.bin", true},
+        {"/dev/full", true},             {dir_ / "no/such/f.dat", true}, {dir_ / "plain/f.dat", true},
+        {dir_ / "locked/f.dat", locksHold},
+    };
+    SetLogFolder(dir_.path().c_str());
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        ResetLogsForNewRun();
+        EXPECT_EQ(Fetch(path, c.target, content.size()), kDownloadDone) << c.target;
+        EXPECT_EQ(g_downloadState.load(), kDownloadStopped) << c.target;
+        EXPECT_NE(test::ReadFile(dir_ / "__DEBUG__.txt").find("[Download][ERR] open " + c.target + " : "), std::string::npos)
+            << c.target;
+    }
+    SetLogFolder(nullptr);
+    EXPECT_EQ(test::ReadFile(dir_ / "victim.txt"), "nineteen bytes here");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "x.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "locked/f.dat"));
+    EXPECT_TRUE(g_messages.empty());
+}
+
+// A server that sends more than the list's size: no byte past it reaches the file, and the
+// download fails with its own result instead of passing as done.
+TEST_F(DownloaderTest, AnswerLongerThanExpectedFails) {
+    std::string content = Pattern(200000, 'r');
+    std::string path = Serve("dl/long.dat", content);
+    struct Case {
+        std::uint64_t expected;
+        std::string present;
+    } cases[] = {
+        {1000, ""},                          // inside the first block
+        {50000, ""},                         // after two whole blocks
+        {60000, content.substr(0, 45000)},   // a resumed file
+    };
+    for (const Case& c : cases) {
+        std::string local = dir_ / "long.dat";
+        test::WriteFile(local, c.present);
+        EXPECT_EQ(Fetch(path, local, c.expected), kDownloadTooLongResult) << c.expected;
+        EXPECT_EQ(test::ReadFile(local), content.substr(0, c.expected)) << c.expected;
+        EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
+        EXPECT_LE(AllocatedBytes(local), c.expected + 65536) << c.expected;
+    }
+    // Without a size from the list the whole answer is taken.
+    EXPECT_EQ(Fetch(path, dir_ / "unsized.dat", 0), kDownloadDone);
+    EXPECT_EQ(test::ReadFile(dir_ / "unsized.dat"), content);
+}
+
+// The room reserved for the answer is given back when the download stops early, and a
+// partial file that an earlier run left with room reserved past its end is cut back.
+TEST_F(DownloaderTest, InterruptedDownloadsKeepNoReservedRoom) {
+    std::string content = Pattern(4 << 20, 's');
+    std::string path = Serve("dl/reserve.dat", content);
+    std::string local = dir_ / "reserve.dat";
+    server_->Fault("drop=300000@reserve.dat*1");
+    EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNetworkError);
+    std::uint64_t kept = std::filesystem::file_size(local);
+    EXPECT_LE(AllocatedBytes(local), kept + 65536);
+
+    test::WriteFile(local, content.substr(0, 30000));
+    {
+        int fd = open(local.c_str(), O_WRONLY);
+        ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 8 << 20), 0);
+        close(fd);
+    }
+    ASSERT_GE(AllocatedBytes(local), 8u << 20);
+    UI_HTTP_Downloader nowhere;
+    nowhere.SetServer("127.0.0.1:1");
+    EXPECT_EQ(nowhere.Download(path.c_str(), local.c_str(), static_cast<std::uint32_t>(content.size()), 0, 0, 1),
+              kDownloadNetworkError);
+    EXPECT_EQ(test::ReadFile(local), content.substr(0, 20480));
+    EXPECT_LE(AllocatedBytes(local), 20480u + 65536);
 }
 
 TEST_F(DownloaderTest, HttpsAndNonAsciiNames) {

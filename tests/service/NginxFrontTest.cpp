@@ -151,7 +151,7 @@ TEST(NginxFrontTest, AWholeUpdateComesThroughNginxAndResumes) {
         if (f.size > largest->size) largest = &f;
     ASSERT_GT(largest->size, 40000u);
     std::string original = test::ReadFile(data + "/updates/236/map/" + largest->path);
-    test::WriteFile(local / largest->path, original.substr(0, largest->size / 3));  // an interrupted download
+    test::WriteFile(local / largest->path, original.substr(0, kDownloadBlockSize));  // an interrupted download
     for (const FileListEntry& f : files) {
         std::string target = local / f.path;
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());  // the worker's part
@@ -163,7 +163,7 @@ TEST(NginxFrontTest, AWholeUpdateComesThroughNginxAndResumes) {
     }
     // The resumed file was asked for from where the partial copy ended, and both servers
     // took requests behind the proxy.
-    std::string resumed = "Range: bytes=" + std::to_string(largest->size / 3) + "-";
+    std::string resumed = "Range: bytes=" + std::to_string(kDownloadBlockSize) + "-";
     bool sawResume = false;
     for (const std::string& raw : a.Requests()) sawResume |= raw.find(resumed) != std::string::npos;
     for (const std::string& raw : b.Requests()) sawResume |= raw.find(resumed) != std::string::npos;

@@ -1,0 +1,9 @@
+#include "platform/ProcessSignals.h"
+
+#include <csignal>
+
+namespace platform {
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace platform
