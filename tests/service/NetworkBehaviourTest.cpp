@@ -220,7 +220,7 @@ TEST_F(NetworkBehaviourTest, AnUnusableRangedAnswerNeverBlocksTheNextAttempt) {
     const Case cases[] = {
         {"206 at another offset",
          answer("206 Partial Content", "Content-Range: bytes 10-99999/" + size + "\r\n", data.substr(10)), kEmptied},
-        {"206 without a range", answer("206 Partial Content", "", data.substr(40000)), kEmptied},
+        {"206 without a range", answer("206 Partial Content", "", data.substr(40960)), kEmptied},
         {"416 for a file that is not complete", answer("416 Range Not Satisfiable", "Content-Range: bytes */" + size + "\r\n", ""),
          kEmptied},
         {"500", answer("500 Internal Server Error", "", "{}"), kKept},
@@ -241,14 +241,14 @@ TEST_F(NetworkBehaviourTest, AnUnusableRangedAnswerNeverBlocksTheNextAttempt) {
                           "Content-Range: bytes " + std::to_string(from) + "-99999/" + size + "\r\n", data.substr(from));
         });
         downloader_.SetServer(server.address().c_str());
-        test::WriteFile(local_, data.substr(0, 40000));
+        test::WriteFile(local_, data.substr(0, 40960));  // two whole blocks
         messages_.clear();
         if (c.outcome == kCompletes) {
             EXPECT_EQ(Download("file.bin", data.size(), 1), kDownloadDone);
         } else {
             EXPECT_EQ(Download("file.bin", data.size(), 1), kDownloadNetworkError);
             EXPECT_EQ(messages_.size(), 1u);
-            EXPECT_EQ(platform::FileSize(local_).value_or(1), c.outcome == kEmptied ? 0u : 40000u);
+            EXPECT_EQ(platform::FileSize(local_).value_or(1), c.outcome == kEmptied ? 0u : 40960u);
             EXPECT_EQ(Download("file.bin", data.size(), 1), kDownloadDone);
         }
         EXPECT_TRUE(test::ReadFile(local_) == data);
