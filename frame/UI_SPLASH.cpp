@@ -26,8 +26,10 @@ namespace {
 UI_SPLASH* g_driveChoice = nullptr;
 void (*g_showModelList)() = ShowPlaceholderScreen;
 
-// The band the picker is laid out from, and the list's rows.
-constexpr int kBandLeft = 220, kBandTop = 128, kBandRight = 620;
+// The band the picker is laid out from, and the list's rows. The band spans most of
+// the content area: a volume's display text holds its mount point, which is long
+// ("/media/user/LABEL/ [LABEL] - 4.00 GB / 8.00 GB"); centred on the confirm button.
+constexpr int kBandLeft = 48, kBandTop = 128, kBandRight = 828;
 constexpr int kListRows = 5;
 constexpr int kRowHeight = 25;
 

@@ -139,7 +139,7 @@ TEST_F(DriveChoiceFixture, PickerListAndConfirmChooseTheDrive) {
     FrameHarness frame(ShowFirstScreen);
     UI_SPLASH* splash = GetDriveChoice();
     ASSERT_NE(splash, nullptr);
-    frame.Click(555 + 24, 160 + 12);  // "선택" opens the list
+    frame.Click(763 + 24, 160 + 12);  // "선택" opens the list
     EXPECT_TRUE(splash->m_list.IsVisible());
     frame.Click(300, 185 + 25 + 12);  // the second row
     EXPECT_FALSE(splash->m_list.IsVisible());
@@ -150,6 +150,36 @@ TEST_F(DriveChoiceFixture, PickerListAndConfirmChooseTheDrive) {
     EXPECT_EQ(GetDriveChoice(), nullptr);
     EXPECT_EQ(UI_GetActive()->Id(), UI_PLACEHOLDER::kId);
     EXPECT_EQ(GetAppContext()->m_selectedDrive, Card("cardB"));
+}
+
+// Two cards mounted the way a desktop mounts them, under the user's name and the
+// volume label (at most 11 characters on FAT and exFAT): the field and the opened list
+// show each whole text with its sizes. The mount points are fixed folders, so the
+// picture is the same on every machine.
+TEST_F(DriveChoiceFixture, LongMountPointsShowTheirSizesInTheFieldAndTheList) {
+    const std::string media = "/tmp/media/norvale-user/";
+    for (const char* name : {"TRUCK_NAVI1", "TRUCK_NAVI2"})
+        std::filesystem::create_directories(media + name);
+    Volumes(R"({"root": "/tmp/media/norvale-user/TRUCK_NAVI1", "label": "TRUCK_NAVI1",
+                "total_bytes": 31914983424, "free_bytes": 30064771072},
+               {"root": "/tmp/media/norvale-user/TRUCK_NAVI2", "label": "TRUCK_NAVI2",
+                "total_bytes": 15931539456, "free_bytes": 1073741824})");
+    CopyText(GetAppContext()->m_naviPath, media + "TRUCK_NAVI1/");  // keeps the card check quiet
+    FrameHarness frame(ShowFirstScreen);
+    UI_SPLASH* splash = GetDriveChoice();
+    ASSERT_NE(splash, nullptr);
+    const UIBTN* field = splash->m_picker.FindById(UI_SPLASH::kDriveField);
+    EXPECT_EQ(field->m_pszText, media + "TRUCK_NAVI1/ [TRUCK_NAVI1] - 28.00 GB / 29.72 GB");
+    XDC* dc = GetSurfaceXDC();
+    dc->SetFontSize(15);
+    const int room = (field->m_rect.right - field->m_rect.left) - 2 * field->m_textMargin;
+    for (int row = 0; row < splash->m_list.RowCount(); ++row) {
+        const std::string text = GetAppContext()->m_drives.Get<DriveInfo>(row)->displayText;
+        EXPECT_LE(dc->MeasureText(text.c_str()).cx, room) << text;
+    }
+    frame.Click(763 + 24, 160 + 12);  // "선택" opens the list
+    ASSERT_TRUE(splash->m_list.IsVisible());
+    frame.ExpectGolden("drive_choice_long_mount_points.png");
 }
 
 TEST_F(DriveChoiceFixture, DialogListsFollowTheCheckBoxAndTheMountTable) {

@@ -12,6 +12,7 @@
 #include "frame/UI_VW.h"
 #include "platform/HeadlessWindowHost.h"
 #include "platform/VirtualKeys.h"
+#include "tests/GoldenPicture.h"
 #include "uikit/Paths.h"
 #include "uikit/PngWriter.h"
 #include "uikit/Surface.h"
@@ -147,6 +148,11 @@ struct FrameHarness {
     void Click(int x, int y) {
         Press(x, y);
         Release(x, y);
+    }
+    // Compares what the main window shows now with the golden picture NAME.
+    void ExpectGolden(const std::string& name) {
+        platform::FramePixels pixels = host.Frame(Id());
+        test::ExpectGolden(SurfacePixels{pixels.rows, pixels.width, pixels.height}, name);
     }
     void Key(platform::InputKind kind, int key) { Send(kind, 0, 0, 0, key); }
     // Answers the message box `box`: a click on its first button ("예") or Escape.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/CMessageBoxDlg.h"
@@ -146,6 +147,27 @@ TEST_F(ModelListScreenTest, LoadsUnderTheOverlayThenShowsNextAfterFiveSecondsAnd
     EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_SELECT_ID);
 }
 
+// The spinner with its ring while the list is still to come, and the screen with "다 음";
+// the header's version is fixed so the pictures do not follow the build number.
+TEST_F(ModelListScreenTest, MatchesItsGoldenPicturesWhileWaitingAndWithNext) {
+    const std::int32_t version = std::exchange(GetAppContext()->m_version, 1024);
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    ASSERT_NE(screen, nullptr);
+    h.host.Advance(250);
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_pWorker == nullptr; }));
+    screen->m_spinnerFrame = 0;
+    RedrawNow();
+    h.ExpectGolden("model_list_waiting.png");
+    h.host.Advance(250);
+    h.host.Advance(5250);
+    ASSERT_TRUE(screen->m_nextShown);
+    ASSERT_EQ(boxes.Shown(), 0);
+    h.ExpectGolden("model_list_next.png");
+    GetAppContext()->m_version = version;
+}
+
 // Enter presses "다 음" once it is shown; Tab first gives it the focus.
 TEST_F(ModelListScreenTest, EnterPressesNextOnceItIsShown) {
     test::FrameHarness h([] { ShowModelListScreen(); });
@@ -259,6 +281,23 @@ constexpr int kModelListX = 400, kSubmodelListX = 650, kListY = 250;
 constexpr int kNextX = 705, kNextY = 436;  // "다 음" at (600, 411), 210 x 50
 
 }  // namespace
+
+// Names longer than their rows end in "…" inside the rows; the panels hold both lists,
+// the picture, the three notes and "다 음".
+TEST_F(CarSelectScreenTest, LongNamesMatchTheGoldenPicture) {
+    const std::int32_t version = std::exchange(GetAppContext()->m_version, 1024);
+    ClearModelTable(GetAppContext()->m_models);
+    AddModel("TF", "드라본 초장축 윙바디 냉동탑차 2024년형", {"STANDARD_CAB_LONG_WHEELBASE", "STD_M"});
+    AddModel("MLTN", "마이티 라이트 트럭 내비게이션 특장 사양", {"STD_H"});
+    AddModel("RW", "알타이르", {"STD_H", "STD_M", "STD_X"});
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    h.Click(kModelListX, kListY - 50);  // the first row: the model and its first submodel
+    ASSERT_EQ(Screen().SelectedModel(), 0);
+    ASSERT_EQ(Screen().SelectedSubmodel(), 0);
+    RedrawNow();
+    h.ExpectGolden("vehicle_selection_long_names.png");
+    GetAppContext()->m_version = version;
+}
 
 TEST_F(CarSelectScreenTest, TheWheelMovesTheListUnderTheCursorInsideItsRows) {
     CopyText(GetAppContext()->m_sdModelCode, "RW");
