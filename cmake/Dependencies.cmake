@@ -17,6 +17,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(AGG REQUIRED IMPORTED_TARGET libagg)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+# The paint benchmark draws its reference with cairo (the program itself does not use it).
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo-ft)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 # Windows and the user-interface loop; the login manager's sleep inhibitor
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

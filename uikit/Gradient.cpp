@@ -79,8 +79,21 @@ void FillWithGradient(Rasterizer& rasterizer, RendererBase& renderer, int shapeL
     Function reflected(linear);
     RampedColors colors;
     Generator generator(interpolator, reflected, colors, 0, length);
-    agg::span_allocator<agg::rgba8> allocator;
     agg::scanline_u8 scanline;
+    if (s.angle == 0) {
+        // Unrotated, the ramp runs along y only: a row has one colour, the one the span
+        // generator gives its first pixel, and is blended as a solid span. Most of a
+        // gradient button's cost was the generator's per-pixel lookup.
+        if (!rasterizer.rewind_scanlines()) return;
+        scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+        agg::rgba8 color;
+        while (rasterizer.sweep_scanline(scanline)) {
+            generator.generate(&color, scanline.begin()->x, scanline.y(), 1);
+            agg::render_scanline_aa_solid(scanline, renderer, color);
+        }
+        return;
+    }
+    agg::span_allocator<agg::rgba8> allocator;
     agg::render_scanlines_aa(rasterizer, scanline, renderer, allocator, generator);
 }
 

@@ -2,11 +2,17 @@
 //  (a) a full-surface paint: the main screen's background (title, header, content and
 //      bottom images, 900 x 600 together), 40 lines of text in three sizes and 20
 //      rounded gradient rectangles; median over many runs;
+//      beside it the same scene drawn by cairo (a full clear, the same 20 gradient
+//      rounded rectangles and the same 40 lines in the same font), and their ratio;
 //  (b) decoding the whole skin package once, with three bitmaps on every image, and
 //      the proof that each image was decoded once (one pixel block per entry, shared).
 //
 // build/bin/uikit_paint_bench [paint runs] [decode runs] [--png FILE]
+#include <cairo-ft.h>
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -148,6 +154,82 @@ private:
     std::vector<std::unique_ptr<XBMP>> background_;
 };
 
+// The reference: the same scene drawn by cairo on a 900 x 600 RGB surface with the
+// program's font file through FreeType. The background is a clear (cairo has no
+// skin images), which costs about what copying the four background images does.
+class CairoScene {
+public:
+    CairoScene() {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 900, 600);
+        cr_ = cairo_create(surface_);
+        if (FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, ImagePath("\\iconc.uib"), 0, &face_) == 0)
+            font_ = cairo_ft_font_face_create_for_ft_face(face_, 0);
+        if (font_) cairo_set_font_face(cr_, font_);
+    }
+    ~CairoScene() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+        if (font_) cairo_font_face_destroy(font_);
+        if (face_) FT_Done_Face(face_);
+        if (library_) FT_Done_FreeType(library_);
+    }
+    CairoScene(const CairoScene&) = delete;
+    CairoScene& operator=(const CairoScene&) = delete;
+    bool Ready() const { return font_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+    void WritePng(const std::string& path) const { cairo_surface_write_to_png(surface_, path.c_str()); }
+
+    void Paint() {
+        cairo_set_source_rgb(cr_, 0.2, 0.2, 0.22);
+        cairo_paint(cr_);
+        for (int k = 0; k < 20; ++k) {
+            const int x = 20 + (k % 5) * 174, y = 140 + (k / 5) * 90;
+            RoundedPath(x, y, 160, 70, 8);
+            cairo_pattern_t* ramp = cairo_pattern_create_linear(0, y, 0, y + 70);
+            cairo_pattern_add_color_stop_rgb(ramp, 0, 0x7C / 255.0, 0x7F / 255.0, 0x86 / 255.0);
+            cairo_pattern_add_color_stop_rgb(ramp, 1, 0x22 / 255.0, 0x28 / 255.0, 0x34 / 255.0);
+            cairo_set_source(cr_, ramp);
+            cairo_fill_preserve(cr_);
+            cairo_pattern_destroy(ramp);
+            cairo_set_source_rgb(cr_, 0.88, 0.88, 0.88);
+            cairo_set_line_width(cr_, 1.0);
+            cairo_stroke(cr_);
+        }
+        static constexpr int kSizes[3] = {12, 16, 22};
+        for (int k = 0; k < 40; ++k) {
+            const int x = k < 20 ? 16 : 458, y = 8 + (k % 20) * 29;
+            cairo_set_font_size(cr_, kSizes[k % 3]);
+            const char* text = kLines[k % std::size(kLines)];
+            if (k % 5 == 0) {
+                cairo_set_source_rgba(cr_, 0, 0, 0, 0.5);
+                cairo_move_to(cr_, x + 1, y + 21);
+                cairo_show_text(cr_, text);
+            }
+            if (k % 2) cairo_set_source_rgb(cr_, 1, 1, 1);
+            else cairo_set_source_rgb(cr_, 1, 0.75, 0.25);
+            cairo_move_to(cr_, x, y + 20);
+            cairo_show_text(cr_, text);
+        }
+        cairo_surface_flush(surface_);
+    }
+
+private:
+    void RoundedPath(double x, double y, double w, double h, double r) {
+        constexpr double kPi = 3.14159265358979323846;
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, x + w - r, y + r, r, -kPi / 2, 0);
+        cairo_arc(cr_, x + w - r, y + h - r, r, 0, kPi / 2);
+        cairo_arc(cr_, x + r, y + h - r, r, kPi / 2, kPi);
+        cairo_arc(cr_, x + r, y + r, r, kPi, 3 * kPi / 2);
+        cairo_close_path(cr_);
+    }
+
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    cairo_font_face_t* font_ = nullptr;
+};
+
 int PaintBenchmark(int runs, const char* pngPath) {
     HeadlessPresenter presenter;
     SetSurfaceWindow(&presenter);
@@ -163,13 +245,24 @@ int PaintBenchmark(int runs, const char* pngPath) {
             status = 1;
         } else {
             scene.Paint();  // the glyph cache fills on the first paint
-            std::vector<double> times, cpu;
+            CairoScene reference;
+            if (!reference.Ready()) {
+                std::fprintf(stderr, "cairo could not set up its surface or the font\n");
+                status = 1;
+            }
+            reference.Paint();
+            // Both are timed in the same loop, one after the other, so a busy machine
+            // slows both alike.
+            std::vector<double> times, cpu, cairoCpu;
             for (int k = 0; k < runs; ++k) {
                 times.push_back(Milliseconds([&] { scene.Paint(); }));
                 cpu.push_back(CpuMilliseconds([&] { scene.Paint(); }));
+                cairoCpu.push_back(CpuMilliseconds([&] { reference.Paint(); }));
             }
             Print("full-surface paint", Summarise(times), times.size());
             Print("full-surface paint, thread CPU", Summarise(cpu), cpu.size());
+            Print("cairo reference, thread CPU", Summarise(cairoCpu), cairoCpu.size());
+            std::printf("ratio to cairo: %.2f x\n", Summarise(cpu).median / Summarise(cairoCpu).median);
             const std::pair<const char*, void (PaintScene::*)(XDC*)> parts[] = {
                 {"  background images only (CPU)", &PaintScene::PaintBackground},
                 {"  20 gradient rectangles only (CPU)", &PaintScene::PaintRectangles},
@@ -189,7 +282,8 @@ int PaintBenchmark(int runs, const char* pngPath) {
             Print("paint + present (headless copy)", Summarise(presented), presented.size());
             if (pngPath) {
                 presenter.WritePng(pngPath);
-                std::printf("frame written to %s\n", pngPath);
+                reference.WritePng(std::string(pngPath) + ".cairo.png");
+                std::printf("frame written to %s, cairo's to %s.cairo.png\n", pngPath, pngPath);
             }
         }
     }
