@@ -185,6 +185,7 @@ private:
 };
 
 constexpr const char* kNetworkText = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
+constexpr const char* kDiskFullText = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 
 }  // namespace
 
@@ -252,9 +253,9 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
     } cases[] = {
         {"connection dropped", "drop=10000@" + largest + "*1", nullptr, nullptr, nullptr, {kNetworkText}, {}, false},
         {"404 page for one file", "page404@" + largest + "*1", nullptr, nullptr, nullptr, {}, {"노르베일"}, false},
-        // A write past the limit fails like one on a full disk (without its ENOSPC message).
+        // A write past the limit fails like one on a full disk, with its message.
         {"download disk full", "", [&] { limit = std::make_unique<FileSizeLimit>(largestSize / 2); }, nullptr,
-         [&] { limit.reset(); }, {}, {}, false},
+         [&] { limit.reset(); }, {kDiskFullText}, {}, false},
         {"download folder removed", "rate=150000@downloads", nullptr, [&] { fs::remove_all(ModelFolder()); }, nullptr,
          {}, {"다운로드 실패"}, true},
     };
