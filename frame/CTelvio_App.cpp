@@ -5,6 +5,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/CMainWindow.h"
+#include "frame/ExitReport.h"
 #include "frame/FrameServices.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
@@ -176,6 +177,9 @@ int CTelvio_App::Run() {
 }
 
 int CTelvio_App::ExitInstance() {
+    // The window is gone by now; the result report and session end still go out
+    // (briefly waited for), while the log is open.
+    SendKeptExitReport();
     g_stopKeepAwake = true;
     CloseTraceLog();
     ReleaseFolderSettings();

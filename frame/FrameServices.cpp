@@ -4,6 +4,7 @@
 
 #include "frame/CMainWindow.h"
 #include "frame/CMessageBoxDlg.h"
+#include "frame/ExitReport.h"
 #include "frame/ProcessFlags.h"
 #include "frame/StopCondition.h"
 #include "frame/UI_VW.h"
@@ -22,11 +23,14 @@ bool AskExit() { return SystemMessageBox(kExitQuestion, kExitCaption, MB_YESNO |
 
 void RunExitSequence(const ExitRequest* report) {
     if (g_exitServices.saveCrcCache) g_exitServices.saveCrcCache();
+    // The report goes out once the window is gone (SendKeptExitReport), so a silent
+    // server cannot hold the closing window.
     if (report) {
-        if (report->resultCode != -1 && g_exitServices.sendResult)
-            g_exitServices.sendResult(report->resultCode, report->resultMessage);
-        if (!report->sessionToken.empty() && g_exitServices.closeSession)
-            g_exitServices.closeSession(report->sessionToken);
+        KeepExitReport([services = g_exitServices, request = *report] {
+            if (request.resultCode != -1 && services.sendResult)
+                services.sendResult(request.resultCode, request.resultMessage);
+            if (!request.sessionToken.empty() && services.closeSession) services.closeSession(request.sessionToken);
+        });
     }
     g_stopKeepAwake = true;
     RequestProgramStop();

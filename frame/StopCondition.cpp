@@ -24,7 +24,9 @@ void WakeWaits() {
 
 }  // namespace
 
-bool StopCondition::StopRequested() const { return g_isQuitting.load() || (flag_ && flag_->load()); }
+bool StopCondition::StopRequested() const {
+    return (programStops_ && g_isQuitting.load()) || (flag_ && flag_->load());
+}
 
 bool StopCondition::Wait(int ms) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

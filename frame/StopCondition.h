@@ -22,8 +22,10 @@ public:
 
 private:
     friend class StopSource;
-    explicit StopCondition(std::shared_ptr<const std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+    StopCondition(std::shared_ptr<const std::atomic<bool>> flag, bool programStops)
+        : flag_(std::move(flag)), programStops_(programStops) {}
     std::shared_ptr<const std::atomic<bool>> flag_;
+    bool programStops_ = true;
 };
 
 // The owner's side of a stop condition; copies of the condition share its request.
@@ -32,7 +34,10 @@ public:
     StopSource();
     void RequestStop();
     bool StopRequested() const { return *flag_; }
-    StopCondition Condition() const { return StopCondition(flag_); }
+    StopCondition Condition() const { return StopCondition(flag_, true); }
+    // A condition that only this source ends, for work that runs on after the program's
+    // stop (the report sent on closing).
+    StopCondition OwnerOnlyCondition() const { return StopCondition(flag_, false); }
 
 private:
     std::shared_ptr<std::atomic<bool>> flag_;

@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "app/Wiring.h"
+#include "frame/AppContext.h"
 #include "frame/CMessageBoxDlg.h"
+#include "frame/ExitReport.h"
+#include "frame/FrameServices.h"
 #include "frame/PlaceholderScreen.h"
+#include "frame/StartupSettings.h"
 #include "platform/VirtualKeys.h"
 #include "service/DownloadState.h"
+#include "service/ServerAnswers.h"
+#include "service/ServerApi.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
+#include "tests/service/ServerFixture.h"
 
 namespace {
 
@@ -37,7 +45,72 @@ std::vector<unsigned char> AnswerNextBox(test::FrameHarness& frame, const std::f
     return shown;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Closes the window through the exit question (answered "예") with a result report and
+// the session's end; returns how long the window stayed after the answer.
+Clock::duration CloseWithReport(test::FrameHarness& frame, const std::string& token) {
+    Clock::time_point answered{};
+    frame.host.SetIdleHandler([&] {
+        const platform::WindowId box = frame.host.TopWindow();
+        if (box == 0 || box == frame.Id() || answered != Clock::time_point{}) return;
+        const auto* state = frame.host.State(box);
+        platform::InputEvent e;
+        e.x = state->options.width - (state->options.width - 450) / 2 - 450 + 100;
+        e.y = state->options.height - 80 + 25;
+        e.kind = platform::InputKind::LeftDown;
+        frame.host.Inject(box, e);
+        e.kind = platform::InputKind::LeftUp;
+        frame.host.Inject(box, e);
+        answered = Clock::now();
+    });
+    frame.host.Post([token] { ConfirmExitWithReport(ExitRequest{1, "I'm ok", token}); });
+    frame.host.RunUntil([&] { return !frame.window->Exists(); });
+    frame.host.SetIdleHandler(nullptr);
+    return Clock::now() - answered;
+}
+
 }  // namespace
+
+// Closing sends the result report and the session's end after the window is gone: a
+// healthy server gets both, in that order; a server that opened the session and then
+// went silent holds neither the window nor the program's end.
+TEST(Wiring, ClosingReportsAfterTheWindowIsGoneAndASilentServerCannotHoldIt) {
+    using namespace std::chrono_literals;
+    InstallHooks();
+    struct Case {
+        bool silent;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        test::TestServer server;
+        AppContext* context = GetAppContext();
+        g_useSsl = 0;
+        context->m_serverUrl = server.http();
+        context->m_uuid = "11-22-33-44";
+        const std::string token = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN(context->m_uuid));
+        ASSERT_TRUE(test::IsSessionToken(token));
+        context->m_accessToken = token;
+        if (c.silent) server.Fault("delay=600000");
+        const size_t before = server.Requests().size();
+
+        test::FrameHarness frame(ShowPlaceholderScreen);
+        // Generous against load; the calls' own limit is 30 s each.
+        EXPECT_LT(CloseWithReport(frame, token), 2s) << c.silent;
+        const Clock::time_point start = Clock::now();
+        SendKeptExitReport(c.silent ? 500 : kExitReportWaitMs);
+        EXPECT_LT(Clock::now() - start, c.silent ? 5s : 10s) << c.silent;
+
+        const std::vector<std::string> requests = server.Requests();
+        if (c.silent) continue;
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_NE(requests[before].find("X-HTTP-Method-Override:PUT"), std::string::npos);
+        EXPECT_NE(requests[before + 1].find("X-HTTP-Method-Override:DELETE"), std::string::npos);
+        const std::string reports = test::ReadFile(server.data() + "/reports.jsonl");
+        EXPECT_NE(reports.find("\"message\":\"I'm ok\""), std::string::npos) << reports;
+    }
+    GetAppContext()->m_accessToken.clear();
+    GetAppContext()->m_serverUrl.clear();
+}
 
 // The downloader's network-failure message, raised on a worker, reaches the skinned
 // message box on the UI thread through the hook the executable installs; the worker

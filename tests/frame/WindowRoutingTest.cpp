@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/CRegistry.h"
+#include "frame/ExitReport.h"
 #include "frame/StartupSettings.h"
 #include "tests/frame/FrameHarness.h"
 
@@ -192,6 +193,8 @@ TEST(MainWindowClose, ListedScreensAskAndReportOnYes) {
         frame.host.InjectClose(frame.Id());
         frame.host.RunUntil([&] { return asked && frame.host.Windows().size() <= 1; });
         frame.host.SetIdleHandler(nullptr);
+        EXPECT_TRUE(calls.empty()) << "the report waits until the window is gone";
+        SendKeptExitReport();
         EXPECT_EQ(calls, c.calls) << c.screenId;
         EXPECT_EQ(frame.window->Exists(), c.answer == 7) << c.screenId;
         SetExitServices({});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/CRegistry.h"
+#include "frame/ExitReport.h"
 #include "frame/StartupSettings.h"
 #include "selection/GuidePage.h"
 #include "selection/UI_FINI.h"
@@ -95,6 +96,7 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
             h.Click(864 + 13, 18);  // the close button
         h.host.RunUntil([&] { return asked && !h.window->Exists(); });
         h.host.SetIdleHandler(nullptr);
+        SendKeptExitReport();
         EXPECT_EQ(calls, (std::vector<std::string>{c.report, "close token-9"})) << c.headline << " " << windowManager;
         SetExitServices({});
     }
