@@ -3,19 +3,37 @@
 // button changes its text, until the present of the button's rectangle has returned
 // (SDL has then handed the pixels to the X server and synchronised with it).
 //
-//   build/bin/frame_latency_bench [clicks]
+//   build/bin/frame_latency_bench [clicks] [download]
+//
+// With "download", norvale-server on 127.0.0.1 serves a 512 MiB file that a worker
+// thread downloads again and again at full speed, its events carried to the UI thread
+// by the download event relay as the update screen gets them, and the screen redraws
+// whole at every 250 ms tick as the update screen does; the clicks are measured
+// meanwhile, and then the ticks' pace for some seconds more.
 //
 // Runs on an Xvfb of its own.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frame/StartupSettings.h"
 #include "platform/SdlWindowHost.h"
+#include "service/DownloadState.h"
+#include "service/ServerAnswers.h"
+#include "service/ServerApi.h"
+#include "service/ServiceMessage.h"
+#include "service/UI_HTTP_Downloader.h"
+#include "tests/BenchSupport.h"
 #include "tests/frame/FrameHarness.h"
+#include "tests/service/ServerFixture.h"
+#include "update/DownloadEventRelay.h"
 // The X headers and their macros last.
 #include "tests/app/XSession.h"
 
@@ -68,13 +86,76 @@ public:
         if (code == UI_NOTIFY_CLICKED) m_cc.SetItemTextIfChanged(id, std::to_string(++clicks).c_str());
         return 1;
     }
+    void OnTick() override {
+        ticks.push_back(Clock::now());
+        if (redrawOnTick) RedrawNow();
+    }
     int clicks = 0;
     bool pressed = false;
+    bool redrawOnTick = false;
+    std::vector<Clock::time_point> ticks;
+    std::uint64_t receivedBytes = 0;  // from the relayed download events
+};
+
+// A file downloaded again and again on a thread of its own until stopped, its events
+// relayed to the UI thread.
+class BackgroundDownload {
+public:
+    bool Start(platform::WindowHost* host, BenchScreen* screen) {
+        if (server_.http().empty()) return false;
+        const std::string folder = server_.data() + "/updates/244/map/bench";
+        std::filesystem::create_directories(folder);
+        bench::WriteFileOfSize(folder + "/big.bin", kSize);
+        g_useSsl = 0;
+        GetAppContext()->m_serverUrl = server_.http();
+        GetAppContext()->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("latency-bench"));
+        SetServiceMessageHook([](const char*, const char*, unsigned) { return 1; });
+        DownloadEventRelay::Install(host, [screen](int code, std::uint32_t a, std::uint32_t, const std::string&) {
+            if (code == 40) screen->receivedBytes += a;
+        });
+        g_pfnDownloadEvent = DownloadEventRelay::Forward;
+        thread_ = std::thread([this] {
+            UI_HTTP_Downloader downloader;
+            downloader.SetServer(server_.http().c_str());
+            const std::string path = MakeFileDownloadPath("244", true, "bench/big.bin");
+            const std::string target = out_ / "big.bin";
+            while (!stop_) {
+                std::filesystem::remove(target);
+                if (downloader.Download(path.c_str(), target.c_str(), kSize, 0, 0, 0) == kDownloadDone && !stop_) ++files;
+            }
+        });
+        return true;
+    }
+    void Stop() {
+        stop_ = true;
+        g_downloadState = kDownloadStopRequested;
+        if (thread_.joinable()) thread_.join();
+        g_pfnDownloadEvent = nullptr;
+        DownloadEventRelay::Uninstall();
+    }
+    ~BackgroundDownload() { Stop(); }
+    std::atomic<int> files{0};
+    static constexpr std::uint32_t kSize = 512u << 20;
+
+private:
+    test::TestServer server_;
+    test::TempDir out_{"norvale-latency"};
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
 };
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Ms(Clock::duration d);
+
+// The gaps between the ticks from `first` on.
+std::vector<double> TickGaps(const std::vector<Clock::time_point>& ticks, std::size_t first) {
+    std::vector<double> gaps;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < ticks.size(); ++i) gaps.push_back(Ms(ticks[i] - ticks[i - 1]));
+    return gaps;
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -83,6 +164,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main(int argc, char** argv) {
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const bool download = argc > 2 && std::string(argv[2]) == "download";
     xtest::Xvfb server;
     if (server.display.empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -116,6 +198,25 @@ int main(int argc, char** argv) {
     const auto settle = Clock::now() + std::chrono::milliseconds(500);
     host.RunUntil([&] { return Clock::now() >= settle; });
 
+    BackgroundDownload background;
+    if (download) {
+        if (!background.Start(&host, screen)) {
+            std::fprintf(stderr, "norvale-server did not start\n");
+            return 1;
+        }
+        screen->redrawOnTick = true;
+        // Until the download runs at full speed.
+        const auto limit = Clock::now() + std::chrono::seconds(120);
+        host.RunUntil([&] { return screen->receivedBytes > (64u << 20) || Clock::now() > limit; });
+        if (screen->receivedBytes <= (64u << 20)) {
+            std::fprintf(stderr, "the download does not run\n");
+            return 1;
+        }
+    }
+    const std::size_t firstTick = screen->ticks.size();
+    const std::uint64_t bytesBefore = screen->receivedBytes;
+    const auto measureStart = Clock::now();
+
     const int x = kButtonX + kButtonW / 2, y = kButtonY + kButtonH / 2;
     std::vector<double> pressLatency, clickLatency;
     for (int i = 0; i < clicks; ++i) {
@@ -132,15 +233,27 @@ int main(int argc, char** argv) {
         host.RunUntil([&] { return screen->clicks > before && host.lastPresent > start; });
         clickLatency.push_back(Ms(host.lastPresent - start));
     }
-    std::printf("input-to-screen latency, SDL window host on Xvfb %s, %d clicks\n", server.display.c_str(), clicks);
+    // The tick's pace: a few seconds more.
+    const auto paceEnd = Clock::now() + std::chrono::seconds(5);
+    host.RunUntil([&] { return Clock::now() >= paceEnd; });
+    const std::vector<double> gaps = TickGaps(screen->ticks, firstTick);
+    const double seconds = std::chrono::duration<double>(Clock::now() - measureStart).count();
+    const double mibs = static_cast<double>(screen->receivedBytes - bytesBefore) / (1 << 20) / seconds;
+    background.Stop();
+    std::printf("input-to-screen latency, SDL window host on Xvfb %s, %d clicks%s\n", server.display.c_str(), clicks,
+                download ? ", a download running at full speed" : "");
     std::printf("  press   -> pressed face presented: median %.3f ms (max %.3f)\n", Median(pressLatency),
                 *std::max_element(pressLatency.begin(), pressLatency.end()));
     std::printf("  release -> clicked button presented: median %.3f ms (max %.3f)\n", Median(clickLatency),
                 *std::max_element(clickLatency.begin(), clickLatency.end()));
+    if (!gaps.empty())
+        std::printf("  250 ms tick: median gap %.1f ms (max %.1f) over %zu ticks\n", Median(gaps),
+                    *std::max_element(gaps.begin(), gaps.end()), gaps.size());
+    if (download) std::printf("  download meanwhile: %.0f MiB/s relayed to the UI thread\n", mibs);
     window->DestroyWindow();
     window.reset();
     CMainWindow::SetFirstScreenHook(nullptr);
     UI_SetHome(nullptr);
     platform::WindowHost::SetCurrent(nullptr);
-    return Median(clickLatency) < 5.0 ? 0 : 2;
+    return Median(clickLatency) < (download ? 16.0 : 5.0) ? 0 : 2;
 }
