@@ -85,10 +85,12 @@ protected:
     std::string ModelFolder() const { return dir_.path() + "/Download/TB_M_brava_12V"; }
 
     // Every listed file is the server's, byte for byte, with the server's time.
-    void ExpectServerFiles() {
+    // `data`: the data folder of the server that gave the lists (each server has a copy
+    // of its own, with the times of its copying).
+    void ExpectServerFiles(const std::string& data) {
         const CUpdateFileList& list = UpdateFiles();
         ASSERT_GT(list.Count(), 0);
-        const std::string update = server_.data() + "/updates/" + GetAppContext()->m_resp_update_id;
+        const std::string update = data + "/updates/" + GetAppContext()->m_resp_update_id;
         for (const UpdateFileEntry& e : list.m_fileList) {
             const std::string local = ModelFilePath(ModelFolder(), e.localPath);
             const std::string served = update + (e.isMap ? "/map/" : "/firmware/") + e.serverPath;
@@ -210,7 +212,7 @@ TEST_F(DownloadRoadTest, DownloadPauseResumeAndTheFinalScreen) {
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
     ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
     EXPECT_EQ(finalShown, std::vector<int>{0});
-    ExpectServerFiles();
+    ExpectServerFiles(server_.data());
 }
 
 TEST_F(DownloadRoadTest, AWrongCrcInTheListIsOfferedAgainThenReportedOnTheFinalScreen) {
@@ -290,7 +292,7 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
         EXPECT_EQ(finalShown, std::vector<int>{0});
         EXPECT_EQ(messages.texts, c.messages);
         EXPECT_EQ(boxes.titles, c.boxes);
-        ExpectServerFiles();
+        ExpectServerFiles(server_.data());
         g_hDownladThread.WaitFor(5000);
     }
 }
@@ -324,5 +326,5 @@ TEST_F(DownloadRoadTest, TheServerStoppedInTheMiddlePausesAndTheResumeCompletesO
     ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_TRUE(boxes.titles.empty());
-    ExpectServerFiles();
+    ExpectServerFiles(first->data());
 }
