@@ -38,7 +38,11 @@ bool RemoveEntry(int parent, const char* name) {
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
     UniqueFd child(::openat(parent, name, kFolderFlags));
-    if (child.get() < 0 || !RemoveContents(child.get())) return false;
+    if (child.get() < 0) return false;
+    // A read-only folder (a card's read-only attribute) is made writable so that what it
+    // holds can be deleted.
+    if ((st.st_mode & S_IWUSR) == 0) ::fchmod(child.get(), (st.st_mode & 07777) | S_IWUSR);
+    if (!RemoveContents(child.get())) return false;
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 

@@ -103,15 +103,31 @@ std::vector<std::string> UI_FINI::AdviceLines() const {
     if (!m_cardPresent)
         return {"SD카드가 인식되지 않아 PC에 다운로드만 진행되었습니다.", "SD카드에 복사를 원하시면 PC에 SD카드를 인식 후",
                 "업데이트를 진행하여 주시기 바랍니다."};
-    if (g_copyFinished) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
+    if (g_copyFinished) {
+        std::vector<std::string> lines{"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
+        if (g_cardEjected) lines.insert(lines.begin(), kCardRemovableLine);
+        return lines;
+    }
+    if (m_failedFiles > 0) {
+        char count[96];
+        std::snprintf(count, sizeof count, "%d개의 파일을 SD카드에 복사하지 못했습니다.", m_failedFiles);
+        return {count, "SD카드를 확인 후 다시 진행해 주십시오."};
+    }
     return {"SD카드를 확인 후 다시 진행해 주십시오."};
 }
 
-int UI_FINI::ReportResult() const { return !m_cardPresent && m_failedFiles > 0 ? 0 : 1; }
+// A failed update reports result 0 and how many files failed; only a finished one says
+// "I'm ok".
+int UI_FINI::ReportResult() const {
+    if (!m_cardPresent) return m_failedFiles > 0 ? 0 : 1;
+    return g_copyFinished ? 1 : 0;
+}
 
 std::string UI_FINI::ReportMessage() const {
     if (ReportResult() == 1) return kFinishedReport;
-    return std::to_string(m_failedFiles) + " files failed the download.";
+    if (!m_cardPresent) return std::to_string(m_failedFiles) + " files failed the download.";
+    if (m_failedFiles > 0) return std::to_string(m_failedFiles) + " files failed the copy to the card.";
+    return "The card was not updated.";
 }
 
 void UI_FINI::Draw() {

@@ -39,7 +39,7 @@ public:
 
     std::string m_modelNameText;
     int m_cardPresent = 0;
-    int m_failedFiles = 0;  // files a download-only update could not fetch and check
+    int m_failedFiles = 0;  // files the download (without a card) or the copy (with one) failed
     UICC m_guideCc;
     UICC m_titleCc;
     KeyboardFocus m_keys;
@@ -54,7 +54,7 @@ private:
 };
 
 // Creates the final screen at its first showing, opens and activates it. `failedFiles`
-// is the number of files of a download-only update that failed their checks.
+// is the number of files that failed: the download's without a card, the copy's with one.
 void ShowFinalScreen(int failedFiles);
 UI_FINI* GetFinalScreen();
 
@@ -64,3 +64,5 @@ inline constexpr const char* kDownloadFailedHeadline = "다운로드에 실패�
 inline constexpr const char* kUpdateDoneHeadline = "업데이트가 완료되었습니다.";
 inline constexpr const char* kUpdateFailedHeadline = "업데이트에 실패하였습니다.";
 inline constexpr const char* kFinishedReport = "I'm ok";
+// Shown first after a good copy when the card was unmounted.
+inline constexpr const char* kCardRemovableLine = "SD카드를 이제 안전하게 분리할 수 있습니다.";

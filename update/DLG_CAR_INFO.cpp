@@ -27,6 +27,7 @@
 #include "service/UI_HTTP_Downloader.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
+#include "update/CopyEventRelay.h"
 #include "update/DownloadEventRelay.h"
 #include "update/FolderChooserDialog.h"
 #include "update/CUpdateFileList.h"
@@ -209,6 +210,8 @@ void DLG_CAR_INFO::ReleaseImages() {
 }
 
 void DLG_CAR_INFO::OnDestroy() {
+    *m_alive = false;
+    if (m_copyRelay) m_copyRelay->Cut();
     m_actionCc.DeleteAll();
     m_toggleCc.DeleteAll();
     m_titleCc.DeleteAll();
@@ -433,45 +436,12 @@ void DLG_CAR_INFO::onDownloadEnd() {
 }
 
 void DLG_CAR_INFO::OpenFinalScreen() {
-    const int failed = m_progress.FailedCount();
+    // With a card the outcome is the copy's; without one the download's.
+    const int failed = CardPresent() ? m_copyFailed : m_progress.FailedCount();
     Close();
     Destroy();  // deletes this object
     if (const auto& show = GetUpdateScreenLinks().showFinalScreen) show(failed);
     RedrawNow();
-}
-
-// The card phases: formatting, deleting the old data and copying come with the card
-// workers. Until then an update with a card ends after the download, on the final
-// screen's failure outcome.
-void DLG_CAR_INFO::onFormatStart() {
-    if (!CardPresent()) {
-        onCopyFinish();
-        return;
-    }
-    LogBoth("onFormatStart()");
-    onCopyFinish();
-}
-
-void DLG_CAR_INFO::onFormatEnd() { LogBoth("onFormatEnd()"); }
-
-void DLG_CAR_INFO::onSDCardDropStart() {
-    if (!CardPresent()) {
-        onCopyFinish();
-        return;
-    }
-    LogBoth("onSDCardDropStart()");
-    onCopyFinish();
-}
-
-void DLG_CAR_INFO::onSDCardDropEnd() { LogBoth("onSDCardDropEnd()"); }
-
-void DLG_CAR_INFO::onCopyStart() { LogBoth("onCopyStart()"); }
-
-void DLG_CAR_INFO::onCopyEnd() { LogBoth("onCopyEnd()"); }
-
-void DLG_CAR_INFO::onCopyFinish() {
-    LogBoth("onCopyFinish()");
-    OpenFinalScreen();
 }
 
 void DLG_CAR_INFO::AsyncChangeCurrentUpdateState(int state) {
@@ -488,7 +458,8 @@ void DLG_CAR_INFO::DoChangeCurrentUpdateState() {
         case CURRENT_STATE_FORMAT_END: onFormatEnd(); break;
         case CURRENT_STATE_COPY_END: onCopyEnd(); break;
         case CURRENT_STATE_COPY_FINISH:
-            g_copyFinished = true;
+            // Only a copy that put every file on the card, checked, counts as finished.
+            g_copyFinished = m_copyGood;
             onCopyFinish();
             break;
         case CURRENT_STATE_SDCARD_DROP_END: onSDCardDropEnd(); break;
@@ -695,6 +666,11 @@ void DLG_CAR_INFO::DrawProgress(XDC* dc) {
     view.cardPresent = CardPresent();
     view.lastWorkerEvent = m_lastWorkerEvent;
     view.download = &m_progress;
+    view.copyTotalBytes = m_copyTotalBytes;
+    view.copyCurBytes = m_copyCurBytes;
+    view.copyCurSize = m_copyCurSize;
+    view.copiedCount = m_copiedCount;
+    view.verifyPercent = m_verifyPercent;
     DrawUpdateProgress(dc, view);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "frame/DLG_BASE.h"
@@ -12,6 +14,8 @@
 #include "update/UpdateState.h"
 
 class XDC;
+class CopyEventRelay;
+struct CopyWorkerResult;
 
 // The update screen: it owns the whole update of one vehicle. It fetches the file
 // lists, downloads what is missing into the download folder on a worker, then (with a
@@ -64,6 +68,8 @@ public:
     virtual int GetModelInfo();
     // A download event, on the UI thread in the order the worker sent it.
     virtual void OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text);
+    // A copy event (update/CopyEvents.h), on the UI thread in the order the worker sent it.
+    virtual void OnCopyEvent(int type, const std::string& text, bool failed);
     virtual void ResetCounters();
     virtual void ShowActions(bool on);
     virtual int OnStartButton();
@@ -83,6 +89,9 @@ public:
     virtual void onCopyStart();
     virtual void onCopyEnd();
     virtual void onCopyFinish();
+
+    // The copy worker's event as it arrives: the counters, then OnCopyEvent.
+    void OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text);
 
     // The download worker left before the end of its list with the downloader's result
     // (0: a pause between files).
@@ -109,6 +118,13 @@ public:
     bool m_messageShowing = false;
     DownloadProgress m_progress;
     int m_busyFrame = 0;
+    // The copy: bytes of the current file, its size, bytes over all files, the current
+    // file's previous progress value, files copied with the right size.
+    std::uint64_t m_copyCurBytes = 0, m_copyCurSize = 0, m_copyTotalBytes = 0, m_copyPrevBytes = 0;
+    int m_copiedCount = 0;
+    int m_verifyPercent = -1;  // the read-back's progress; -1 before it begins
+    int m_copyFailed = 0;      // files that failed the copy, the size or the read-back
+    bool m_copyGood = false;   // every file is on the card, checked, and the markers written
     int m_driveCount = 0;
 
     UICC m_actionCc;
@@ -123,6 +139,15 @@ protected:
     virtual void TakeListTotals();
 
 private:
+    // The card phases (update/CardPhases.cpp).
+    bool RefuseFilesTooLargeForCard();
+    void RetryCardPhase();
+    void OnFormatWorkerDone(bool formatted);
+    void OnDeleteWorkerDone(int result);
+    void OnCopyWorkerDone(const CopyWorkerResult& result);
+    // Hands a task from a worker to the UI thread; it runs only while this screen lives.
+    std::function<void(std::function<void()>)> ScreenPoster();
+
     void CreateButtons();
     void BuildFormatToggle();
     void LoadImages();
@@ -146,6 +171,8 @@ private:
     XBMP m_titleImages[3];
     XBMP m_actionImages[3];
     XBMP m_checkImage;
+    std::shared_ptr<CopyEventRelay> m_copyRelay;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The update screen now open, or null (UI thread only).
@@ -166,4 +193,16 @@ inline constexpr const char* kNotFoundMessage = "파일 다운로드에 실패�
 inline constexpr const char* kDownloadFailedMessage = "파일 다운로드에 실패하였습니다.\n\n잠시후에 다시 시도해 주세요.";
 inline constexpr const char* kWaitListTitle = "파일정보를 내려받는 중입니다.";
 inline constexpr const char* kWaitListDetail = "잠시만 기다려 주십시오.";
+inline constexpr const char* kNotFat32Message =
+    "지원하지 않는 이동식 저장매체입니다.\nFAT32 파일 시스템으로 포맷이 가능한지 확인해 주세요.";
+inline constexpr const char* kFormatFailedMessage = "FAT32 포맷을 하는 데 실패하였습니다. \nSD카드를 확인해 주세요.";
+inline constexpr const char* kCardTooSmallMessage = "업데이트 할 SD 카드 디스크의 남은 용량이 부족합니다.";
+inline constexpr const char* kCardTooSmallAfterDeleteMessage = "업데이트 할 SD 카드 디스크의 남은 용량이 부족합니다. [2]";
+inline constexpr const char* kCardUnreadableMessage = "업데이트 할 SD 카드를 읽는데 실패했습니다.";
+inline constexpr const char* kCardRootMissingMessage =
+    "설치파일을 찾을수 없습니다.\nSD카드 및 설치 장치를 확인해 주시기 바랍니다.";
+inline constexpr const char* kCopyDoneMessage = "SD 카드 복사 완료.";
+// A FAT32 card cannot hold a file of 4 GiB or more.
+inline constexpr const char* kFileTooLargeMessage =
+    "SD 카드(FAT32)에는 4GB 이상인 파일을 저장할 수 없습니다.\n업데이트 파일 목록을 확인해 주세요.";
 inline constexpr const char* kUserCancelReport = "The user canceled the download.";

@@ -3,3 +3,4 @@
 std::atomic<bool> g_copyFinished{false};
 std::atomic<bool> g_rebuildFormatToggle{false};
 std::atomic<bool> g_downloadStopFlag{false};
+std::atomic<bool> g_cardEjected{false};

@@ -12,3 +12,5 @@ extern std::atomic<bool> g_rebuildFormatToggle;
 // Set by a pause request and by the download worker when it leaves early; cleared when
 // a download worker starts.
 extern std::atomic<bool> g_downloadStopFlag;
+// Set when the card was unmounted after a good copy and may be pulled out now.
+extern std::atomic<bool> g_cardEjected;

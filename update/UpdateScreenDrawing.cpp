@@ -102,10 +102,16 @@ void DrawProgressTotal(XDC* dc, const UpdateProgressView& view, int percent) {
 
 void DrawProgressCopy(XDC* dc, const UpdateProgressView& view, int percent) {
     const DownloadProgress& p = *view.download;
+    char status[64], count[48];
+    if (view.verifyPercent >= 0) {
+        // The read-back has its own progress on the same bar.
+        percent = view.verifyPercent;
+        std::snprintf(status, sizeof status, "SD 카드 검증 중... %d%%", percent);
+    } else {
+        std::snprintf(status, sizeof status, "SD 카드 복사 중... %d%%", percent);
+    }
     DrawBar(dc, kTotalBar, Capped(percent, "DrawProgress_current"), kGreenFill, view.lastWorkerEvent != kEventAllHandled,
             false);
-    char status[64], count[48];
-    std::snprintf(status, sizeof status, "SD 카드 복사 중... %d%%", percent);
     Text(dc, 18, 0xFF00FF00, kStatusRect, status, XDC_TEXT_VCENTER);
     std::snprintf(count, sizeof count, "%d/%d", view.copiedCount, p.fileCount);
     DrawTotals(dc, "전체 : " + FormatSize(view.copyTotalBytes) + "/" + FormatSize(p.totalBytes), count);

@@ -13,6 +13,7 @@ struct UpdateProgressView {
     const DownloadProgress* download = nullptr;
     std::uint64_t copyTotalBytes = 0, copyCurBytes = 0, copyCurSize = 0;
     int copiedCount = 0;
+    int verifyPercent = -1;  // the card's read-back after the copy; -1 before it begins
 };
 
 // The two bars with their texts: status, bytes and files of the whole list, and the

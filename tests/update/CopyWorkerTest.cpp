@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/TestSupport.h"
+#include "tests/update/UpdateFixture.h"
+#include "update/CopyEvents.h"
+#include "update/CopyWorker.h"
+
+// The copy worker against real folders: a model directory as the source and a folder as
+// the card.
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Event {
+    int type;
+    std::uint64_t value;
+    std::string text;
+};
+
+std::int64_t MtimeNs(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// A model directory with four files and an empty card folder; the worker's events are
+// recorded and may trigger a fault.
+struct CardCopy {
+    CardCopy() {
+        source_ = dir_ / "Download/MODEL";
+        card_ = dir_ / "card";
+        fs::create_directories(card_);
+        Add("/NAVI/VX/DATA/a.dat", std::string(3 << 20, 'a'));
+        Add("\\NAVI\\VX\\b.bin", "bbbb");
+        Add("/empty.txt", "");
+        Add("/QRTZ_Navi.apk", std::string(70000, 'q'));
+        params_.sourceFolder = source_;
+        params_.destinationRoot = card_ + "/";
+        params_.send = [this](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back({type, static_cast<std::uint64_t>(b) << 32 | a, text});
+            if (onEvent_) onEvent_(events_.back());
+        };
+        params_.deleteMarkers = [](const std::string& root) { fs::remove_all(root + "swversion"); };
+        params_.writeMarkers = [](const std::string& root) {
+            test::WriteFile(root + "swversion/swversion.info", "TB.1.2.3.4");
+            test::WriteFile(root + "swversion/sdversion.info", "TB.1.2.3.4");
+        };
+        params_.eject = [this](const std::string&) {
+            ++ejects_;
+            return true;
+        };
+    }
+
+    // A file of the model directory with its list entry (its time is a fixed past one).
+    void Add(const std::string& listPath, const std::string& content) {
+        UpdateFileEntry e;
+        e.localPath = e.serverPath = listPath;
+        e.size = content.size();
+        e.serverCrc = test::ZlibCrc(content);
+        std::string relative = listPath.substr(1);
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        const std::string path = source_ + "/" + relative;
+        test::WriteFile(path, content);
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+        params_.files.push_back(e);
+        relatives_.push_back(relative);
+    }
+    std::string Card(const std::string& relative) const { return card_ + "/" + relative; }
+    bool MarkersOnCard() const { return fs::exists(Card("swversion/swversion.info")) || fs::exists(Card("swversion")); }
+    std::vector<int> Types() const {
+        std::vector<int> types;
+        for (const Event& e : events_)
+            if (types.empty() || types.back() != e.type || (e.type != kCopyEventBytes && e.type != kCopyEventVerify))
+                types.push_back(e.type);
+        return types;
+    }
+
+    test::TempDir dir_{"norvale-copy"};
+    std::string source_, card_;
+    CopyWorkerParams params_;
+    std::vector<std::string> relatives_;
+    std::mutex mutex_;
+    std::vector<Event> events_;
+    std::function<void(const Event&)> onEvent_;
+    int ejects_ = 0;
+};
+
+}  // namespace
+
+TEST(CopyWorkerTest, AGoodCopyIsIdenticalWithTheSourceTimesThenMarkedAndEjected) {
+    CardCopy t;
+    test::WriteFile(t.Card("swversion/swversion.info"), "OLD");
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_TRUE(result.Good());
+    EXPECT_EQ(result.copied, 4);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_TRUE(result.ejected);
+    EXPECT_EQ(t.ejects_, 1);
+    for (const std::string& relative : t.relatives_) {
+        const std::string source = t.source_ + "/" + relative;
+        EXPECT_EQ(test::ReadFile(t.Card(relative)), test::ReadFile(source)) << relative;
+        // FAT keeps write times to two seconds.
+        EXPECT_TRUE(SameCardTime(static_cast<std::uint64_t>(MtimeNs(t.Card(relative)) / 100),
+                                 static_cast<std::uint64_t>(MtimeNs(source) / 100)))
+            << relative;
+    }
+    EXPECT_EQ(test::ReadFile(t.Card("swversion/sdversion.info")), "TB.1.2.3.4");
+    // Begin, per file: next, size, bytes, done; the read-back; the end.
+    const std::vector<int> perFile{kCopyEventNextFile, kCopyEventFileSize, kCopyEventBytes, kCopyEventFileDone};
+    std::vector<int> expected{kCopyEventBegin};
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), perFile.begin(), perFile.end());
+    expected.push_back(kCopyEventVerify);
+    expected.push_back(kCopyEventEnd);
+    EXPECT_EQ(t.Types(), expected);
+    // A good empty file reports 0xFFFFFFFF; the read-back ends at 100%.
+    for (const Event& e : t.events_)
+        if (e.type == kCopyEventFileDone && e.text == "/empty.txt") {
+            EXPECT_EQ(e.value, 0xFFFFFFFFu);
+        }
+    EXPECT_EQ(t.events_[t.events_.size() - 2].value, 100u);
+}
+
+// Every fault leaves the card without markers, is counted, and nothing is ejected.
+TEST(CopyWorkerTest, AnyFailedFileLeavesNoMarkers) {
+    struct Case {
+        const char* name;
+        std::function<void(CardCopy&)> arrange;
+        int failed;
+        bool rootMissing;
+    } const cases[] = {
+        {"size in the list differs", [](CardCopy& t) { t.params_.files[1].size = 5; }, 1, false},
+        {"CRC in the list differs", [](CardCopy& t) { t.params_.files[0].serverCrc ^= 1; }, 1, false},
+        {"source file missing", [](CardCopy& t) { fs::remove(t.source_ + "/QRTZ_Navi.apk"); }, 1, false},
+        {"card file changed before the read-back",
+         [](CardCopy& t) {
+             t.onEvent_ = [&t](const Event& e) {
+                 if (e.type == kCopyEventVerify && e.value == 0) test::WriteFile(t.Card("NAVI/VX/b.bin"), "bbbB");
+             };
+         },
+         1, false},
+        {"card pulled after the first file",
+         [](CardCopy& t) {
+             t.onEvent_ = [&t](const Event& e) {
+                 if (e.type == kCopyEventFileDone) fs::remove_all(t.card_);
+             };
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCopy t;
+        test::WriteFile(t.Card("swversion/swversion.info"), "OLD");
+        c.arrange(t);
+        const CopyWorkerResult result = RunCopyWorker(t.params_);
+        t.onEvent_ = nullptr;
+        EXPECT_FALSE(result.Good());
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(result.rootMissing, c.rootMissing);
+        EXPECT_FALSE(result.markersWritten);
+        EXPECT_FALSE(t.MarkersOnCard());
+        EXPECT_EQ(t.ejects_, 0);
+        EXPECT_EQ(t.events_.back().type, kCopyEventEnd);
+    }
+}
+
+TEST(CopyWorkerTest, AFullCardFailsTheFileThatDoesNotFit) {
+    CardCopy t;
+    // A file-size limit below the largest file stands in for a card that fills up.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_FALSE(t.MarkersOnCard());
+    EXPECT_EQ(t.ejects_, 0);
+}
+
+TEST(CopyWorkerTest, TheProgramClosingStopsTheCopyWithoutMarkers) {
+    CardCopy t;
+    std::atomic<int> files{0};
+    t.params_.quitting = [&files] { return files >= 1; };
+    t.onEvent_ = [&files](const Event& e) { files += e.type == kCopyEventFileDone ? 1 : 0; };
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(t.MarkersOnCard());
+    EXPECT_EQ(t.events_.back().type, kCopyEventQuitting);
+    EXPECT_EQ(t.ejects_, 0);
+}
+
+TEST(CopyWorkerTest, AnEmptyListOnlyRemovesTheMarkers) {
+    CardCopy t;
+    test::WriteFile(t.Card("swversion/swversion.info"), "OLD");
+    t.params_.files.clear();
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_FALSE(result.Good());
+    EXPECT_FALSE(t.MarkersOnCard());
+    ASSERT_EQ(t.events_.size(), 1u);
+    EXPECT_EQ(t.events_[0].type, kCopyEventEnd);
+}
+
+TEST(CardTimeTest, TimesWithinTwoSecondsAreTheSame) {
+    constexpr std::uint64_t kSecond = 10000000;
+    const struct {
+        std::uint64_t a, b;
+        bool same;
+    } cases[] = {{100 * kSecond, 100 * kSecond, true},
+                 {100 * kSecond, 101 * kSecond, true},
+                 {101 * kSecond + kSecond - 1, 100 * kSecond, true},
+                 {100 * kSecond, 102 * kSecond, false},
+                 {105 * kSecond, 100 * kSecond, false}};
+    for (const auto& c : cases) EXPECT_EQ(SameCardTime(c.a, c.b), c.same) << c.a << " " << c.b;
+}

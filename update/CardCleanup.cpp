@@ -1,0 +1,98 @@
+#include "update/CardCleanup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "frame/Log.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void LogSize(const std::string& path, std::uint64_t size) {
+    const auto bytes = static_cast<unsigned long long>(size);
+    TraceLog("  >> Reserved SDcard DirectoryPath : [%s], DirectorySize : %llu", path.c_str(), bytes);
+    DebugLog("  >> Reserved SDcard DirectoryPath : [%s], DirectorySize : %llu", path.c_str(), bytes);
+}
+
+// The part of `path` below `root`, or empty when the path is not below it.
+std::string RelativeToRoot(const std::string& root, const std::string& path) {
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return {};
+    std::string relative = path.substr(root.size());
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    return relative;
+}
+
+}  // namespace
+
+void GetPathSize(const std::string& root, const std::string& relative, std::uint64_t& total) {
+    if (relative.empty() || relative.find("..") != std::string::npos) return;
+    const fs::path start = fs::path(root) / relative;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(start, ec);
+    if (ec) return;
+    if (fs::is_regular_file(status)) {
+        const std::uintmax_t size = fs::file_size(start, ec);
+        if (!ec) total += size;
+        return;
+    }
+    if (!fs::is_directory(status)) return;
+    // The iterator does not descend into linked folders; linked files are skipped below.
+    for (auto it = fs::recursive_directory_iterator(start, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_symlink(entryError) && it->is_regular_file(entryError)) {
+            const std::uintmax_t size = it->file_size(entryError);
+            if (!entryError) total += size;
+        }
+    }
+}
+
+int DeleteTree(const std::string& root, const std::string& relative, int depth) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(fs::path(root) / relative, ec);
+    if (ec || !fs::is_directory(status)) {
+        // Nothing to list: a file (or a link) there is deleted as such.
+        if (!ec) platform::RemoveBelow(root, relative, platform::Removal::File);
+        return -1;
+    }
+    platform::RemoveBelow(root, relative, depth > 0 ? platform::Removal::Tree : platform::Removal::Contents);
+    return 0;
+}
+
+int RunSdDelete(const SdDeleteParams& params) {
+    std::uint64_t reserved = 0;
+    for (const std::string& path : params.paths) {
+        const std::string relative = RelativeToRoot(params.root, path);
+        std::error_code ec;
+        if (relative.empty() || !fs::exists(fs::symlink_status(path, ec))) continue;
+        std::uint64_t size = 0;
+        GetPathSize(params.root, relative, size);
+        LogSize(path, size);
+        reserved += size;
+    }
+    TraceLog("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
+    DebugLog("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
+    if (!params.freeBytes) {
+        TraceLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
+        DebugLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
+        return kSdSpaceUnreadable;
+    }
+    const std::uint64_t free = *params.freeBytes;
+    TraceLog("  >> SDcard  GetDiskFreeSpaceEx :  %llu,  %llu,  %llu", static_cast<unsigned long long>(free),
+             static_cast<unsigned long long>(params.totalBytes), static_cast<unsigned long long>(free));
+    DebugLog("  >> SDcard  GetDiskFreeSpaceEx :  %llu,  %llu,  %llu", static_cast<unsigned long long>(free),
+             static_cast<unsigned long long>(params.totalBytes), static_cast<unsigned long long>(free));
+    const std::uint64_t used = params.totalBytes > free ? params.totalBytes - free : 0;
+    TraceLog("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
+    DebugLog("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
+    if (params.listBytes > free + reserved) return kSdTooSmall;
+    for (const std::string& path : params.paths) {
+        const std::string relative = RelativeToRoot(params.root, path);
+        if (!relative.empty()) DeleteTree(params.root, relative, 1);
+    }
+    platform::DebugOutput("___LOG_SDDEL_END_\n");
+    return kSdDeleted;
+}

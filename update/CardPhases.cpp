@@ -1,0 +1,333 @@
+// The update screen's card phases: formatting the card or deleting its old update data,
+// then copying the new files onto it and handing over to the final screen. Each phase
+// runs on a worker; the worker's end reaches the screen through the pending state.
+//
+//  DOWNLOAD_END --format--> FORMAT_START --worker--> FORMAT_END ----ok----> COPY_START
+//       \                                               \--failed: "재시도", back to DOWNLOAD_END
+//        \--delete--> SDCARD_DROP_START --worker--> SDCARD_DROP_END --ok--> COPY_START
+//                                                      \--unreadable/too small: "재시도"
+//  COPY_START --worker--> COPY_END, COPY_FINISH --> final screen
+//  No card, a card that is not FAT32, too small, or a list it cannot hold: final screen.
+#include <cstdio>
+
+#include "frame/AppContext.h"
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CopyText.h"
+#include "frame/DLG_WAIT_PROGRESS.h"
+#include "frame/FrameServices.h"
+#include "frame/Log.h"
+#include "frame/ProcessFlags.h"
+#include "frame/ScanRemovableDrives.h"
+#include "frame/Workers.h"
+#include "platform/DebugOutput.h"
+#include "platform/Files.h"
+#include "platform/VolumeEject.h"
+#include "platform/Volumes.h"
+#include "platform/WindowHost.h"
+#include "service/TextHelpers.h"
+#include "update/CUpdateFileList.h"
+#include "update/CardCleanup.h"
+#include "update/CopyEventRelay.h"
+#include "update/CopyEvents.h"
+#include "update/CopyWorker.h"
+#include "update/DLG_CAR_INFO.h"
+#include "update/RunFormat.h"
+#include "update/UpdateFlags.h"
+#include "update/UpdateGlobals.h"
+#include "update/UpdateScreenLinks.h"
+
+namespace {
+
+constexpr std::uint64_t kFat32FileLimit = 4ull << 30;
+
+void LogBoth(const std::string& line) {
+    TraceLog("%s", line.c_str());
+    DebugLog("%s", line.c_str());
+}
+
+// The wait overlay's text for the card at `root`: "포맷" or "삭제".
+std::string WaitText(const char* work, const std::string& root) {
+    char text[400];
+    std::snprintf(text, sizeof text, "* SD 카드 (%s) %s 작업 중입니다.", root.c_str(), work);
+    return text;
+}
+
+}  // namespace
+
+std::function<void(std::function<void()>)> DLG_CAR_INFO::ScreenPoster() {
+    std::weak_ptr<bool> alive = m_alive;
+    platform::WindowHost* host = platform::WindowHost::Current();
+    return [alive, host](std::function<void()> task) {
+        host->Post([alive, task = std::move(task)] {
+            if (const std::shared_ptr<bool> screen = alive.lock(); screen && *screen) task();
+        });
+    };
+}
+
+// A FAT32 card cannot hold a file of 4 GiB or more: such a list ends the update before
+// the card is touched.
+bool DLG_CAR_INFO::RefuseFilesTooLargeForCard() {
+    const CUpdateFileList& list = UpdateFiles();
+    for (const UpdateFileEntry& entry : list.m_fileList) {
+        if (entry.size < kFat32FileLimit) continue;
+        LogBoth("4GB 이상인 파일은 SD 카드에 복사할 수 없음: " + entry.localPath);
+        ShowMessage(kFileTooLargeMessage, nullptr, MB_OK);
+        onCopyFinish();
+        return true;
+    }
+    return false;
+}
+
+// A failed format or delete: "재시도" with the actions shown, and the next press runs
+// the card phase again.
+void DLG_CAR_INFO::RetryCardPhase() {
+    SetStartButtonRetry(true);
+    ShowActions(true);
+    SetUpdateState(CURRENT_STATE_DOWNLOAD_END);
+}
+
+void DLG_CAR_INFO::onFormatStart() {
+    if (!CardPresent()) {
+        onCopyFinish();
+        return;
+    }
+    LogBoth("onFormatStart()");
+    if (m_currentState != CURRENT_STATE_DOWNLOAD_END) {
+        SetStartButtonRetry(true);
+        SetUpdateState(CURRENT_STATE_READY);
+        return;
+    }
+    if (RefuseFilesTooLargeForCard()) return;
+    // The card the user chose is the one checked, formatted and written.
+    const std::string root = CardRoot();
+    const std::optional<platform::Volume> volume = platform::VolumeOfPath(root);
+    const std::string fileSystem = volume ? volume->fileSystem : std::string();
+    platform::DebugOutput((fileSystem + "\n").c_str());
+    if (fileSystem != "FAT32") {
+        ShowMessage(kNotFat32Message, nullptr, MB_OK);
+        onCopyFinish();
+        return;
+    }
+    LogBoth("다운로드가 완료된 상태. 포맷 시작.");
+    SetUpdateState(CURRENT_STATE_FORMAT_START);
+    ShowWaitOverlay();
+    SetWaitText(WaitText("포맷", root).c_str(), 0);
+    m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, false);
+    auto done = [this, post = ScreenPoster()](bool formatted) { post([this, formatted] { OnFormatWorkerDone(formatted); }); };
+    const bool started = g_hFormatThread.Start([root, done] {
+        if (g_isQuitting) return;
+        platform::DebugOutput("___LOG_FORMAT_START_\n");
+        LogBoth(FormatCommandLine(root, "", "FAT32", true));
+        const bool formatted = RunFormat(root, "", "FAT32", true);
+        platform::DebugOutput("___LOG_FORMAT_END_\n");
+        done(formatted);
+    });
+    if (!started) OnFormatWorkerDone(false);
+}
+
+void DLG_CAR_INFO::OnFormatWorkerDone(bool formatted) {
+    CloseWaitOverlay();
+    GetAppContext()->m_formatResult = formatted;
+    AsyncChangeCurrentUpdateState(CURRENT_STATE_FORMAT_END);
+}
+
+void DLG_CAR_INFO::onFormatEnd() {
+    LogBoth("onFormatEnd()");
+    CloseWaitOverlay();
+    RedrawNow();
+    SetUpdateState(CURRENT_STATE_FORMAT_END);
+    m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, true);
+    AppContext& context = *GetAppContext();
+    // The card may come back at another mount point: when the old root is gone, the
+    // drive scan's card is the one just formatted.
+    const std::string before = CardRoot();
+    m_driveCount = ScanRemovableDrives();
+    if (!platform::VolumeOfPath(before) || platform::VolumeOfPath(before)->root != before)
+        CopyText(context.m_naviPath, context.m_selectedDrive);
+    if (context.m_formatResult) {
+        onCopyStart();
+        return;
+    }
+    ShowMessage(kFormatFailedMessage, "포맷", MB_OK);
+    RetryCardPhase();
+    context.m_formatResult = false;
+}
+
+void DLG_CAR_INFO::onSDCardDropStart() {
+    if (!CardPresent()) {
+        onCopyFinish();
+        return;
+    }
+    LogBoth("onSDCardDropStart()");
+    if (RefuseFilesTooLargeForCard()) return;
+    const std::string root = CardRoot();
+    const CUpdateFileList& list = UpdateFiles();
+    if (!CheckFreeDiskSpace(root, list.m_totalBytes)) {
+        ShowMessage(kCardTooSmallMessage, nullptr, MB_OK);
+        RetryCardPhase();
+        onCopyFinish();
+        return;
+    }
+    SetUpdateState(CURRENT_STATE_SDCARD_DROP_START);
+    ShowWaitOverlay();
+    SetWaitText(WaitText("삭제", root).c_str(), 0);
+    SdDeleteParams params;
+    params.root = root;
+    params.paths.assign(list.m_setSDcardPathDel.begin(), list.m_setSDcardPathDel.end());
+    params.listBytes = list.m_totalBytes;
+    auto done = [this, post = ScreenPoster()](int result) { post([this, result] { OnDeleteWorkerDone(result); }); };
+    const bool started = g_hSdDeleteThread.Start([params, done]() mutable {
+        if (g_isQuitting) return;
+        if (const std::optional<platform::Volume> volume = platform::VolumeOfPath(params.root))
+            if (const std::optional<platform::VolumeSpace> space = platform::QueryVolumeSpace(*volume)) {
+                params.freeBytes = space->freeBytes;
+                params.totalBytes = space->totalBytes;
+            }
+        done(RunSdDelete(params));
+    });
+    if (!started) OnDeleteWorkerDone(kSdSpaceUnreadable);
+}
+
+void DLG_CAR_INFO::OnDeleteWorkerDone(int result) {
+    GetAppContext()->m_sdDeleteResult = result;
+    AsyncChangeCurrentUpdateState(CURRENT_STATE_SDCARD_DROP_END);
+    CloseWaitOverlay();
+}
+
+void DLG_CAR_INFO::onSDCardDropEnd() {
+    LogBoth("onSDCardDropEnd()");
+    CloseWaitOverlay();
+    RedrawNow();
+    const int result = GetAppContext()->m_sdDeleteResult;
+    if (result == kSdDeleted) {
+        SetUpdateState(CURRENT_STATE_SDCARD_DROP_END);
+        onCopyStart();
+        return;
+    }
+    ShowMessage(result == kSdSpaceUnreadable ? kCardUnreadableMessage : kCardTooSmallAfterDeleteMessage, nullptr, MB_OK);
+    RetryCardPhase();
+}
+
+void DLG_CAR_INFO::onCopyStart() {
+    LogBoth("onCopyStart()");
+    SetUpdateState(CURRENT_STATE_COPY_START);
+    AppContext& context = *GetAppContext();
+    platform::CreateFolders(ModelFolderPath());
+    const std::string root = CardRoot();
+    if (context.m_naviPath[0] == '\0') CopyText(context.m_naviPath, root);
+    m_copyCurBytes = m_copyCurSize = m_copyTotalBytes = m_copyPrevBytes = 0;
+    m_copiedCount = m_copyFailed = 0;
+    m_verifyPercent = -1;
+    m_copyGood = false;
+    g_cardEjected = false;
+    const CUpdateFileList& list = UpdateFiles();
+    if (list.m_fileList.empty()) {
+        // Nothing to put on the card: the update ends without claiming a copy.
+        LogBoth("업데이트 파일 목록이 비어 있음.");
+        onCopyFinish();
+        return;
+    }
+    if (m_copyRelay) m_copyRelay->Cut();
+    std::weak_ptr<bool> alive = m_alive;
+    m_copyRelay = std::make_shared<CopyEventRelay>(
+        platform::WindowHost::Current(), [this, alive](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+            if (const std::shared_ptr<bool> screen = alive.lock(); screen && *screen) OnCopyWorkerEvent(type, a, b, text);
+        });
+    CopyWorkerParams params;
+    params.files = list.m_fileList;
+    params.sourceFolder = ModelFolderPath();
+    params.destinationRoot = root;
+    std::shared_ptr<CopyEventRelay> relay = m_copyRelay;
+    params.send = [relay](int type, std::uint32_t a, std::uint32_t b, const std::string& text) { relay->Send(type, a, b, text); };
+    params.quitting = [] { return g_isQuitting.load(); };
+    params.deleteMarkers = GetUpdateScreenLinks().deleteVersionFiles;
+    params.writeMarkers = GetUpdateScreenLinks().writeVersionFiles;
+    params.eject = [](const std::string& card) {
+        const std::optional<platform::Volume> volume = platform::VolumeOfPath(card);
+        return volume && platform::EjectVolume(*volume);
+    };
+    g_copyAborted = false;
+    if (g_hCopyThread.Valid()) g_hCopyThread.WaitFor(100);
+    const bool started = g_hCopyThread.Start([this, params = std::move(params), relay] {
+        const CopyWorkerResult result = RunCopyWorker(params);
+        if (result.stopped) return;
+        relay->Post([this, result] { OnCopyWorkerDone(result); });
+    });
+    if (!started) {
+        CopyWorkerResult failed;
+        failed.failed = static_cast<int>(list.m_fileList.size());
+        OnCopyWorkerDone(failed);
+    }
+}
+
+void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
+    if (result.rootMissing) {
+        m_messageShowing = true;
+        SystemMessageBox(kCardRootMissingMessage, "노르베일", MB_OK);
+        m_messageShowing = false;
+    }
+    m_copyFailed = result.failed;
+    m_copyGood = result.Good();
+    g_cardEjected = result.ejected;
+    if (!m_copyGood) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
+    AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_END);
+    AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_FINISH);
+}
+
+void DLG_CAR_INFO::OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+    const std::uint64_t value = static_cast<std::uint64_t>(b) << 32 | a;
+    switch (type) {
+        case kCopyEventBytes:
+            m_lastWorkerEvent = type;
+            m_copyCurBytes = value;
+            if (value != 0) m_copyTotalBytes += value - m_copyPrevBytes;
+            m_copyPrevBytes = value;
+            return;
+        case kCopyEventFileSize:
+            m_copyCurSize = value;
+            m_copyPrevBytes = 0;
+            return;
+        case kCopyEventVerify: m_verifyPercent = static_cast<int>(a); return;
+        case kCopyEventFileDone: OnCopyEvent(type, text, value == 0); return;
+        default: OnCopyEvent(type, text, false);
+    }
+}
+
+void DLG_CAR_INFO::OnCopyEvent(int type, const std::string& text, bool failed) {
+    switch (type) {
+        case kCopyEventEnd: LogBoth("업데이트 완료."); break;
+        case kCopyEventNextFile:
+            if (!text.empty()) {
+                const std::size_t slash = text.find_last_of("/\\");
+                m_progress.curFileName = slash == std::string::npos ? text : text.substr(slash + 1);
+            }
+            break;
+        case kCopyEventFileDone:
+            m_copyCurBytes = 0;
+            if (failed) {
+                LogBoth(text + " 복사실패.");
+            } else {
+                LogBoth(text + " 복사완료.");
+                ++m_copiedCount;
+            }
+            break;
+        default: break;
+    }
+    m_lastWorkerEvent = type;
+}
+
+void DLG_CAR_INFO::onCopyEnd() {
+    LogBoth("onCopyEnd()");
+    if (GetWaitOverlay()) CloseWaitOverlay();
+    SetUpdateState(CURRENT_STATE_COPY_END);
+}
+
+void DLG_CAR_INFO::onCopyFinish() {
+    LogBoth("onCopyFinish()");
+    GetAppContext()->m_updateEndTime = GetTimeString(false);
+    if (CardPresent() && g_copyFinished) {
+        ShowMessage(kCopyDoneMessage, "노르베일", MB_ICONERROR);
+        SetUpdateState(CURRENT_STATE_COPY_FINISH);
+    }
+    OpenFinalScreen();
+}
