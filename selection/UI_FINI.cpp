@@ -103,11 +103,9 @@ std::vector<std::string> UI_FINI::AdviceLines() const {
     if (!m_cardPresent)
         return {"SD카드가 인식되지 않아 PC에 다운로드만 진행되었습니다.", "SD카드에 복사를 원하시면 PC에 SD카드를 인식 후",
                 "업데이트를 진행하여 주시기 바랍니다."};
-    if (g_copyFinished) {
-        std::vector<std::string> lines{"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
-        if (g_cardEjected) lines.insert(lines.begin(), kCardRemovableLine);
-        return lines;
-    }
+    if (g_copyFinished && g_cardEjected)
+        return {kCardRemovableLine, "SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
+    if (g_copyFinished) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
     if (m_failedFiles > 0) {
         char count[96];
         std::snprintf(count, sizeof count, "%d개의 파일을 SD카드에 복사하지 못했습니다.", m_failedFiles);

@@ -35,6 +35,7 @@ struct FinalScreenTest : ::testing::Test {
     void TearDown() override {
         SetCard(false);
         g_copyFinished = false;
+        g_cardEjected = false;
         GetAppContext()->m_accessToken.clear();
     }
 };
@@ -61,22 +62,27 @@ void AnswerExitYes(test::FrameHarness& h, bool& asked) {
 
 TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
     struct Case {
-        bool card, copied;
+        bool card, copied, ejected;
         int failed;
         const char* headline;
         std::size_t advice;
         std::string report;
     } cases[] = {
-        {false, false, 0, kDownloadDoneHeadline, 3, "result 1 I'm ok"},
-        {false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download."},
-        {true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
-        {true, false, 0, kUpdateFailedHeadline, 1, "result 1 I'm ok"},
+        {false, false, false, 0, kDownloadDoneHeadline, 3, "result 1 I'm ok"},
+        {false, false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download."},
+        {true, true, false, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
+        // An unmounted card may be pulled out now: the screen says so first.
+        {true, true, true, 0, kUpdateDoneHeadline, 3, "result 1 I'm ok"},
+        // A failed copy is no success: result 0 with the number of files that failed.
+        {true, false, false, 2, kUpdateFailedHeadline, 2, "result 0 2 files failed the copy to the card."},
+        {true, false, false, 0, kUpdateFailedHeadline, 1, "result 0 The card was not updated."},
     };
     // Closed with the title bar's close button and by the window manager.
     for (const bool windowManager : {false, true})
     for (const Case& c : cases) {
         SetCard(c.card);
         g_copyFinished = c.copied;
+        g_cardEjected = c.ejected;
         std::vector<std::string> calls;
         test::FrameHarness h([&] { ShowFinalScreen(c.failed); });
         GetAppContext()->m_accessToken = "token-9";
@@ -88,6 +94,9 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         EXPECT_EQ(screen->m_cardPresent, c.card ? 1 : 0);
         EXPECT_STREQ(screen->Headline(), c.headline);
         EXPECT_EQ(screen->AdviceLines().size(), c.advice);
+        if (c.ejected) {
+            EXPECT_EQ(screen->AdviceLines().front(), kCardRemovableLine);
+        }
         bool asked = false;
         AnswerExitYes(h, asked);
         if (windowManager)

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/CMessageBoxDlg.h"
+#include "frame/CopyText.h"
+#include "frame/Workers.h"
+#include "tests/TestSupport.h"
+#include "tests/frame/FrameHarness.h"
+#include "tests/update/UpdateFixture.h"
+#include "update/CUpdateFileList.h"
+#include "update/DLG_CAR_INFO.h"
+#include "update/ListPaths.h"
+#include "update/UpdateFlags.h"
+#include "update/UpdateGlobals.h"
+#include "update/UpdateScreenLinks.h"
+
+// The card phases of the real update screen with real workers on a simulated card (a
+// folder that NORVALE_VOLUMES describes): the list is already downloaded, so the start
+// button leads straight to the format or the delete, the copy and the final screen.
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
+
+// The list is taken as fetched and every file as present.
+class DownloadedUpdateScreen : public DLG_CAR_INFO {
+public:
+    int LoadVersionInfo() override { return 1; }
+    int GetModelInfo() override { return 0; }
+};
+
+// What formats a simulated card: it empties the folder.
+constexpr const char* kEmptyCard = "find \"$1\" -mindepth 1 -delete";
+
+struct CardSpec {
+    std::string fileSystem = "FAT32";
+    std::string formatScript = kEmptyCard;  // empty: no format command
+    std::string freeBytes;                  // empty: the folder's own
+};
+
+class CardPhasesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppContext* c = GetAppContext();
+        download_ = dir_ / "Download";
+        card_ = dir_ / "card";
+        CopyText(c->m_downloadPath, download_);
+        c->m_fileName = "TB_STD";
+        CopyText(c->m_modelCode, "TB");
+        CopyText(c->m_newFirmwareVersion, "TB.2.0.0.1.STD_M12");
+        CopyText(c->m_selectedDrive, card_ + "/");
+        c->m_naviPath[0] = '\0';
+        c->m_sdVersion[0] = '\0';
+        fs::create_directories(card_);
+        // Old data: deleted by the delete road, emptied by the format; keep.txt only
+        // survives the delete road.
+        test::WriteFile(card_ + "/NAVI/old.dat", "old");
+        test::WriteFile(card_ + "/swversion/swversion.info", "TB.1.0.0.0.STD_M12");
+        test::WriteFile(card_ + "/keep.txt", "mine");
+        g_copyFinished = g_cardEjected = false;
+        finalShown.clear();
+        boxes = 0;
+        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, nullptr,
+                              [](const std::string& root) { fs::remove_all(fs::path(root) / "swversion"); },
+                              [](const std::string& root) {
+                                  const std::string version = GetAppContext()->m_newFirmwareVersion;
+                                  test::WriteFile(root + "/swversion/swversion.info", version);
+                                  test::WriteFile(root + "/swversion/sdversion.info", version);
+                              }});
+        SetList({{"/NAVI/VX/DATA/map.dat", std::string(1 << 20, 'm')}, {"/QRTZ_Navi.apk", "apk"}, {"/NAVI/empty", ""}});
+    }
+    void TearDown() override {
+        SetUpdateScreenLinks({});
+        unsetenv("NORVALE_VOLUMES");
+        g_hCopyThread.WaitFor(5000);
+        g_hFormatThread.WaitFor(5000);
+        g_hSdDeleteThread.WaitFor(5000);
+        UpdateFiles().m_fileList.clear();
+        GetAppContext()->m_selectedDrive[0] = '\0';
+    }
+
+    // The list, with each file already downloaded into the model folder.
+    void SetList(const std::vector<std::pair<std::string, std::string>>& files) {
+        CUpdateFileList& list = UpdateFiles();
+        list.m_fileList.clear();
+        list.m_totalBytes = 0;
+        list.m_setSDcardPathDel.clear();
+        for (const char* name : kCardPathsToDelete) list.m_setSDcardPathDel.insert(card_ + "/" + name);
+        for (const auto& [path, content] : files) {
+            UpdateFileEntry e;
+            e.localPath = e.serverPath = path;
+            e.size = content.size();
+            e.serverCrc = test::ZlibCrc(content);
+            e.modifiedTime = UnixSecondsToFileTime(1707868800);
+            list.m_fileList.push_back(e);
+            list.m_totalBytes += e.size;
+            const std::string local = ModelFilePath(download_ + "/TB_STD", path);
+            test::WriteFile(local, content);
+            fs::last_write_time(local, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        }
+    }
+    void DescribeCard(const CardSpec& spec) {
+        std::string command;
+        if (!spec.formatScript.empty()) {
+            test::WriteFile(dir_ / "format.sh", "#!/bin/sh\n" + spec.formatScript + "\n");
+            ::chmod((dir_ / "format.sh").c_str(), 0755);
+            command = ", \"format_command\": [\"" + dir_ / "format.sh" + "\", \"{root}\"]";
+        }
+        const std::string free = spec.freeBytes.empty() ? "" : ", \"free_bytes\": " + spec.freeBytes;
+        test::WriteFile(dir_ / "volumes.json", "{ \"volumes\": [ { \"root\": \"" + card_ +
+                                                   "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"" +
+                                                   spec.fileSystem + "\"" + free + command + " } ] }");
+        setenv("NORVALE_VOLUMES", (dir_ / "volumes.json").c_str(), 1);
+    }
+    // Opens the screen, chooses the road, presses start and answers every message box
+    // (yes to the format warning, OK to the rest) until the final screen shows or the
+    // screen waits for a retry.
+    void Run(test::FrameHarness& h, bool format) {
+        h.host.SetIdleHandler([&h, this] {
+            const platform::WindowId box = h.host.TopWindow();
+            if (box == 0 || box == h.Id()) return;
+            ++boxes;
+            platform::InputEvent e;
+            const auto* state = h.host.State(box);
+            if (boxes == 1 && formatWarning) {
+                const int width = state->options.width;
+                e.x = width - (width - 450) / 2 - 450 + 100;
+                e.y = state->options.height - 80 + 25;
+                e.kind = platform::InputKind::LeftDown;
+                h.host.Inject(box, e);
+                e.kind = platform::InputKind::LeftUp;
+            } else {
+                e.kind = platform::InputKind::KeyDown;
+                e.key = platform::VK_ESCAPE;
+            }
+            h.host.Inject(box, e);
+        });
+        DLG_CAR_INFO* screen = g_pUpdateScreen;
+        if (!format) h.Click(720 + 10, 260 + 10);  // the toggle: delete instead
+        formatWarning = format;
+        h.Click(kStartX, kStartY);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (finalShown.empty() && std::chrono::steady_clock::now() < end &&
+               !(g_pUpdateScreen == screen && screen->StartButtonLabel() == "재시도")) {
+            h.host.Advance(250);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    static std::unique_ptr<test::FrameHarness> Open() {
+        return std::make_unique<test::FrameHarness>([] {
+            g_pUpdateScreen = new DownloadedUpdateScreen();
+            ShowUpdateScreen();
+        });
+    }
+    std::string Card(const std::string& relative) const { return card_ + "/" + relative; }
+    // Every listed file on the card, byte for byte, with the model folder's time (two
+    // seconds apart at most, as FAT keeps it).
+    void ExpectListOnCard() {
+        for (const UpdateFileEntry& e : UpdateFiles().m_fileList) {
+            const std::string local = ModelFilePath(download_ + "/TB_STD", e.localPath);
+            const std::string onCard = ModelFilePath(card_, e.localPath);
+            EXPECT_EQ(test::ReadFile(onCard), test::ReadFile(local)) << e.localPath;
+            const auto delta = fs::last_write_time(onCard) - fs::last_write_time(local);
+            EXPECT_LT(std::chrono::abs(delta), 2s) << e.localPath;
+        }
+    }
+
+    test::TempDir dir_{"norvale-cardphase"};
+    std::string download_, card_;
+    std::vector<int> finalShown;
+    int boxes = 0;
+    bool formatWarning = false;
+};
+
+}  // namespace
+
+TEST_F(CardPhasesTest, BothRoadsPutTheListOnTheCardAndMarkItLast) {
+    for (const bool format : {true, false}) {
+        SCOPED_TRACE(format ? "format" : "delete");
+        SetUp();
+        DescribeCard({});
+        auto h = Open();
+        Run(*h, format);
+        ASSERT_EQ(finalShown, std::vector<int>{0});
+        EXPECT_TRUE(g_copyFinished);
+        EXPECT_TRUE(g_cardEjected);  // a simulated card counts as ejected
+        ExpectListOnCard();
+        EXPECT_EQ(test::ReadFile(Card("swversion/sdversion.info")), "TB.2.0.0.1.STD_M12");
+        EXPECT_FALSE(fs::exists(Card("NAVI/old.dat")));
+        // The format empties the card; the delete keeps what is not update data.
+        EXPECT_EQ(fs::exists(Card("keep.txt")), !format);
+        // The warning and "SD 카드 복사 완료." (and no other box).
+        EXPECT_EQ(boxes, format ? 2 : 1);
+        TearDown();
+        h.reset();
+    }
+}
+
+// A card the update cannot use ends it (or waits for a retry) before anything on the card
+// is touched.
+TEST_F(CardPhasesTest, ACardThatCannotBeUsedIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        bool format;
+        CardSpec card;
+        std::uint64_t bigFile;  // a list entry of this size, 0 for none
+        bool retry;             // the screen waits with "재시도" instead of ending
+    } const cases[] = {
+        {"not FAT32", true, {"exFAT", kEmptyCard, ""}, 0, false},
+        {"format command fails", true, {"FAT32", "exit 3", ""}, 0, true},
+        {"no format command", true, {"FAT32", "", ""}, 0, true},
+        {"card too small to delete onto", false, {"FAT32", kEmptyCard, "100"}, 0, false},
+        {"a file of 4 GiB cannot be on FAT32 (format)", true, {}, 4ull << 30, false},
+        {"a file of 4 GiB cannot be on FAT32 (delete)", false, {}, 4ull << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DescribeCard(c.card);
+        if (c.bigFile) {
+            UpdateFileEntry big;
+            big.localPath = big.serverPath = "/NAVI/huge.dat";
+            big.size = c.bigFile;
+            UpdateFiles().m_fileList.push_back(big);
+        }
+        auto h = Open();
+        DLG_CAR_INFO* screen = g_pUpdateScreen;
+        Run(*h, c.format);
+        if (c.retry) {
+            EXPECT_TRUE(finalShown.empty());
+            ASSERT_EQ(g_pUpdateScreen, screen);
+            EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_END);
+            EXPECT_TRUE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED));
+            EXPECT_TRUE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kCloseButton, UI_ENABLED));
+        } else {
+            EXPECT_EQ(finalShown, std::vector<int>{0});
+            EXPECT_FALSE(g_copyFinished);
+        }
+        EXPECT_EQ(boxes, (c.format ? 1 : 0) + 1);  // the warning, then the message
+        EXPECT_EQ(test::ReadFile(Card("NAVI/old.dat")), "old");
+        EXPECT_EQ(test::ReadFile(Card("swversion/swversion.info")), "TB.1.0.0.0.STD_M12");
+        EXPECT_FALSE(fs::exists(Card("QRTZ_Navi.apk")));
+        TearDown();
+        h.reset();
+    }
+}
+
+TEST_F(CardPhasesTest, AFailedCopyLeavesNoMarkersAndEndsAsAFailure) {
+    DescribeCard({});
+    // The downloaded file differs from what the list says: the read-back fails it.
+    test::WriteFile(ModelFilePath(download_ + "/TB_STD", "/QRTZ_Navi.apk"), "apK");
+    auto h = Open();
+    Run(*h, false);
+    EXPECT_EQ(finalShown, std::vector<int>{1});
+    EXPECT_FALSE(g_copyFinished);
+    EXPECT_FALSE(g_cardEjected);
+    EXPECT_FALSE(fs::exists(Card("swversion")));
+    EXPECT_EQ(boxes, 0);  // no "SD 카드 복사 완료."
+}
+
+TEST_F(CardPhasesTest, AnEmptyListEndsOnTheFinalScreen) {
+    DescribeCard({});
+    SetList({});
+    auto h = Open();
+    Run(*h, false);
+    EXPECT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_FALSE(g_copyFinished);
+    EXPECT_FALSE(fs::exists(Card("swversion")));
+}
