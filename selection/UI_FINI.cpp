@@ -103,8 +103,6 @@ std::vector<std::string> UI_FINI::AdviceLines() const {
     if (!m_cardPresent)
         return {"SD카드가 인식되지 않아 PC에 다운로드만 진행되었습니다.", "SD카드에 복사를 원하시면 PC에 SD카드를 인식 후",
                 "업데이트를 진행하여 주시기 바랍니다."};
-    if (g_copyFinished && g_cardEjected)
-        return {kCardRemovableLine, "SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
     if (g_copyFinished) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
     if (m_failedFiles > 0) {
         char count[96];
@@ -112,6 +110,10 @@ std::vector<std::string> UI_FINI::AdviceLines() const {
         return {count, "SD카드를 확인 후 다시 진행해 주십시오."};
     }
     return {"SD카드를 확인 후 다시 진행해 주십시오."};
+}
+
+const char* UI_FINI::RemovalNote() const {
+    return m_cardPresent && g_copyFinished && g_cardEjected ? kCardRemovableLine : nullptr;
 }
 
 // A failed update reports result 0 and how many files failed; only a finished one says
@@ -144,6 +146,9 @@ void UI_FINI::Draw() {
         DrawIn(dc, 19, kHeadlineColor, XRECT{kTextLeft, lineTop, kTextRight, lineTop + 20}, line.c_str(), 0);
         lineTop += 21;
     }
+
+    // Below the guide button, where no advice line reaches.
+    if (const char* note = RemovalNote()) DrawIn(dc, 19, kHeadlineColor, XRECT{kTextLeft, 440, kTextRight, 460}, note, 0);
 
     for (UICC* container : {&m_guideCc, &m_titleCc})
         if (container->m_visible) container->PaintAll(dc);

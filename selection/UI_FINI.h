@@ -33,6 +33,8 @@ public:
     // The headline and advice lines of the outcome now.
     const char* Headline() const;
     std::vector<std::string> AdviceLines() const;
+    // After a good copy onto a card that was unmounted: that it may be pulled out now.
+    const char* RemovalNote() const;
     // What closing reports: result and message.
     int ReportResult() const;
     std::string ReportMessage() const;
@@ -64,5 +66,5 @@ inline constexpr const char* kDownloadFailedHeadline = "다운로드에 실패�
 inline constexpr const char* kUpdateDoneHeadline = "업데이트가 완료되었습니다.";
 inline constexpr const char* kUpdateFailedHeadline = "업데이트에 실패하였습니다.";
 inline constexpr const char* kFinishedReport = "I'm ok";
-// Shown first after a good copy when the card was unmounted.
+// Shown after a good copy when the card was unmounted.
 inline constexpr const char* kCardRemovableLine = "SD카드를 이제 안전하게 분리할 수 있습니다.";

@@ -72,7 +72,7 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         {false, false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download."},
         {true, true, false, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
         // An unmounted card may be pulled out now: the screen says so first.
-        {true, true, true, 0, kUpdateDoneHeadline, 3, "result 1 I'm ok"},
+        {true, true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
         // A failed copy is no success: result 0 with the number of files that failed.
         {true, false, false, 2, kUpdateFailedHeadline, 2, "result 0 2 files failed the copy to the card."},
         {true, false, false, 0, kUpdateFailedHeadline, 1, "result 0 The card was not updated."},
@@ -94,9 +94,7 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         EXPECT_EQ(screen->m_cardPresent, c.card ? 1 : 0);
         EXPECT_STREQ(screen->Headline(), c.headline);
         EXPECT_EQ(screen->AdviceLines().size(), c.advice);
-        if (c.ejected) {
-            EXPECT_EQ(screen->AdviceLines().front(), kCardRemovableLine);
-        }
+        EXPECT_EQ(screen->RemovalNote(), c.ejected ? kCardRemovableLine : nullptr);
         bool asked = false;
         AnswerExitYes(h, asked);
         if (windowManager)

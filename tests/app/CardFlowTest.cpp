@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/app/NorvaleRun.h"
+
+// The whole update of the real program under Xvfb against norvale-server onto a
+// simulated card (a folder described as a removable FAT32 volume whose format command
+// empties it): the vehicle named by the card, the download, the format or the delete,
+// the copy with its read-back, the final screen and its report.
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::NorvaleRun;
+namespace fs = std::filesystem;
+
+constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;  // in the 540 x 260 boxes
+constexpr int kStartX = 705, kStartY = 390;                       // the update screen's start button
+constexpr int kToggleX = 730, kToggleY = 270;                     // "SD카드 포맷": off means delete
+
+std::int64_t Mtime(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : -1;
+}
+
+class CardFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
+        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(run_.X().Open());
+        run_.KeepTraceLog();
+        run_.Card("TB", "STD_M12");
+        card_ = run_.Home() / "card";
+        const std::string format = run_.Home() / "format-card.sh";
+        test::WriteFile(format, "#!/bin/sh\nfind \"$1\" -mindepth 1 -delete\n");
+        ::chmod(format.c_str(), 0755);
+        test::WriteFile(run_.Home() / "volumes.json",
+                        "{ \"volumes\": [ { \"root\": \"" + card_ +
+                            "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"FAT32\", "
+                            "\"total_bytes\": 7948206080, \"free_bytes\": 7000000000, \"format_command\": [\"" +
+                            format + "\", \"{root}\"] } ] }");
+        // Old update data, and a file of the user's that only a format removes.
+        test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
+        test::WriteFile(card_ + "/keep.txt", "mine");
+        run_.UseServer(server_.http());
+    }
+
+    // Starts the program, which recognises the vehicle on the card and opens the update
+    // screen, and presses "업데이트 시작" on the chosen road.
+    void StartUpdate(bool format) {
+        ASSERT_NE(run_.StartAndWait(), 0u);
+        // The update screen asks for the selected versions as it opens.
+        ASSERT_TRUE(run_.WaitForDebugLine("NAVI_SVAPI_VERSION_NEW() END", 60s)) << run_.DebugLog();
+        std::this_thread::sleep_for(1s);
+        if (!format) {
+            run_.X().Click(run_.MainWindow(), kToggleX, kToggleY);
+            std::this_thread::sleep_for(500ms);
+        }
+        run_.X().Click(run_.MainWindow(), kStartX, kStartY);
+        if (format) {
+            const Window warning = run_.X().WaitFor("SD 카드 포맷", 30s);
+            ASSERT_NE(warning, 0u);
+            run_.X().Click(warning, kYesX, kYesY);
+        }
+    }
+    // The served folder of the update the program chose (the id it logged).
+    std::string Served() const {
+        const std::string log = run_.DebugLog();
+        const std::string key = "m_resp_update_id: ";
+        const std::size_t at = log.rfind(key);
+        if (at == std::string::npos) return {};
+        return server_.data() + "/updates/" + std::to_string(std::atoi(log.c_str() + at + key.size()));
+    }
+    std::string Firmware(const std::string& served) const {
+        Json::Value json;
+        std::istringstream(test::ReadFile(served + "/update.json")) >> json;
+        return json["firmware"].asString();
+    }
+    // Every served file is on the card, byte for byte, with the server's time as FAT
+    // keeps it (two seconds).
+    void ExpectServedFilesOnCard() {
+        const std::string served = Served();
+        ASSERT_FALSE(served.empty());
+        int files = 0;
+        for (const char* kind : {"map", "firmware"}) {
+            const fs::path root = fs::path(served) / kind;
+            for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                if (!entry.is_regular_file()) continue;
+                const fs::path onCard = fs::path(card_) / fs::relative(entry.path(), root);
+                EXPECT_EQ(test::ReadFile(onCard), test::ReadFile(entry.path())) << onCard;
+                EXPECT_LE(std::abs(Mtime(onCard) - Mtime(entry.path())), 1) << onCard;
+                ++files;
+            }
+        }
+        EXPECT_GT(files, 0);
+    }
+    // Closes from the final screen with "예"; the program's exit code.
+    int CloseWithYes() {
+        run_.X().RequestClose(run_.MainWindow());
+        const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+        if (question == 0) return -1;
+        run_.X().Click(question, kYesX, kYesY);
+        return run_.program.Wait(60s);
+    }
+    std::string Trace() const { return run_.TraceLog(); }
+    std::string Reports() const { return test::ReadFile(server_.data() + "/reports.jsonl"); }
+
+    test::TestServer server_;
+    NorvaleRun run_;
+    std::string card_;
+};
+
+}  // namespace
+
+TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) {
+    for (const bool format : {true, false}) {
+        SCOPED_TRACE(format ? "format" : "delete");
+        if (!format) {
+            // A second run onto the same card, the download already done; the card named
+            // the older software again, so it is not up to date.
+            test::WriteFile(card_ + "/swversion/swversion.info", "TB.24.01.15.1.STD_M12");
+            fs::remove(card_ + "/swversion/sdversion.info");
+            test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
+            test::WriteFile(card_ + "/keep.txt", "mine");
+            test::WriteFile(run_.UserFolder() + "/debug_log.txt", "");
+            test::WriteFile(run_.UserFolder() + "/__DEBUG__.txt", "");
+        }
+        StartUpdate(format);
+        const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);  // "SD 카드 복사 완료."
+        ASSERT_NE(done, 0u) << Trace();
+        run_.X().Click(done, kOkX, kOkY);
+        ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
+        std::this_thread::sleep_for(1s);
+        NorvaleRun::Keep(run_.Capture(), format ? "card-format-final.png" : "card-delete-final.png");
+        ExpectServedFilesOnCard();
+        const std::string firmware = Firmware(Served());
+        EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), firmware);
+        EXPECT_EQ(test::ReadFile(card_ + "/swversion/sdversion.info"), firmware);
+        EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
+        EXPECT_EQ(fs::exists(card_ + "/keep.txt"), !format);
+        EXPECT_NE(Trace().find("onFormatStart()"), format ? std::string::npos : 0) << "format road taken";
+        EXPECT_EQ(CloseWithYes(), 0);
+        EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
+    }
+    EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
+}
+
+TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure) {
+    // One map file's CRC in the list is wrong: its download fails the check (the retry is
+    // declined), its copy fails the read-back, and the card gets no version files.
+    server_.Fault("crc@part_7.dat");
+    StartUpdate(false);
+    const Window retry = run_.X().WaitFor("다운로드 실패", 300s);
+    ASSERT_NE(retry, 0u) << Trace();
+    run_.X().Key(retry, XK_Escape);  // no retry
+    ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 300s)) << Trace();
+    EXPECT_NE(Trace().find("part_7.dat 검증실패."), std::string::npos) << Trace();
+    EXPECT_FALSE(fs::exists(card_ + "/swversion"));
+    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_NE(Reports().find("1 files failed the copy to the card."), std::string::npos) << Reports();
+}
