@@ -154,7 +154,7 @@ double Ms(Clock::duration d);
 // The gaps between the ticks from `first` on.
 std::vector<double> TickGaps(const std::vector<Clock::time_point>& ticks, std::size_t first) {
     std::vector<double> gaps;
-    for (std::size_t i = std::max<std::size_t>(first, 1); i < ticks.size(); ++i) gaps.push_back(Ms(ticks[i] - ticks[i - 1]));
+    for (std::size_t i = first + 1; i < ticks.size(); ++i) gaps.push_back(Ms(ticks[i] - ticks[i - 1]));
     return gaps;
 }
 
