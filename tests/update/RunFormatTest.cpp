@@ -96,4 +96,21 @@ TEST_F(RunFormatTest, AMissingHungOrCrashingHelperFails) {
     EXPECT_FALSE(RunFormat(Card(), "", "FAT32", true));
 }
 
+// With our own helper, found in the build's bin/ folder as it is beside an installed program.
+TEST_F(RunFormatTest, OurHelperFormatsTheCardButNeverTheDownloadFolder) {
+    unsetenv("NORVALE_FORMAT_HELPER");
+    ASSERT_NE(FormatHelperPath().find("norvale-format"), std::string::npos);
+    test::WriteFile(dir_ / "volumes.json",
+                    "{\"volumes\":[{\"root\":\"" + (dir_ / "card") +
+                        "\",\"filesystem\":\"FAT32\",\"format_command\":[\"sh\",\"-c\",\"rm -rf \\\"$1\\\"*\","
+                        "\"sh\",\"{root}\"]}]}");
+    test::WriteFile(dir_ / "card/Download/MODEL/map.dat", "downloaded");
+    CopyText(GetAppContext()->m_downloadPath, dir_ / "card/Download");
+    EXPECT_FALSE(RunFormat(Card(), "", "FAT32", true));
+    EXPECT_EQ(test::ReadFile(dir_ / "card/Download/MODEL/map.dat"), "downloaded");
+    CopyText(GetAppContext()->m_downloadPath, dir_ / "Download");
+    EXPECT_TRUE(RunFormat(Card(), "", "FAT32", true));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "card"));
+}
+
 }  // namespace
