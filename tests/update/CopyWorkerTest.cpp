@@ -218,6 +218,27 @@ TEST(CopyWorkerTest, AnEmptyListOnlyRemovesTheMarkers) {
     EXPECT_EQ(t.events_[0].type, kCopyEventEnd);
 }
 
+// A program killed in the middle of the copy leaves a card without version files, and
+// the next run copies everything again.
+TEST(CopyWorkerTest, AProgramKilledDuringTheCopyLeavesNoMarkersAndTheNextRunCopiesAll) {
+    // The child is a fork of this process, so it writes to this test's card folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CardCopy t;
+    test::WriteFile(t.Card("swversion/swversion.info"), "OLD");
+    t.onEvent_ = [](const Event& e) {
+        if (e.type == kCopyEventFileDone) ::raise(SIGKILL);
+    };
+    EXPECT_EXIT(RunCopyWorker(t.params_), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(fs::exists(t.Card("NAVI/VX/DATA/a.dat")));
+    EXPECT_FALSE(t.MarkersOnCard());
+
+    t.onEvent_ = nullptr;
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_TRUE(result.Good());
+    EXPECT_EQ(result.copied, 4);
+    EXPECT_EQ(test::ReadFile(t.Card("swversion/swversion.info")), "TB.1.2.3.4");
+}
+
 TEST(CardTimeTest, TimesWithinTwoSecondsAreTheSame) {
     constexpr std::uint64_t kSecond = 10000000;
     const struct {
