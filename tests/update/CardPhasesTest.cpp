@@ -233,10 +233,12 @@ TEST_F(CardPhasesTest, ACardThatCannotBeUsedIsLeftAsItWas) {
         {"not FAT32", true, {"exFAT", kEmptyCard, ""}, 0, false},
         {"format command fails", true, {"FAT32", "exit 3", ""}, 0, true},
         {"no format command", true, {"FAT32", "", ""}, 0, true},
+        {"format command hangs past the limit", true, {"FAT32", "sleep 20", ""}, 0, true},
         {"card too small to delete onto", false, {"FAT32", kEmptyCard, "100"}, 0, false},
         {"a file of 4 GiB cannot be on FAT32 (format)", true, {}, 4ull << 30, false},
         {"a file of 4 GiB cannot be on FAT32 (delete)", false, {}, 4ull << 30, false},
     };
+    setenv("NORVALE_FORMAT_TIMEOUT", "2", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -267,6 +269,27 @@ TEST_F(CardPhasesTest, ACardThatCannotBeUsedIsLeftAsItWas) {
         TearDown();
         h.reset();
     }
+    unsetenv("NORVALE_FORMAT_TIMEOUT");
+}
+
+// The card path the user confirmed is the one checked, formatted and written, even when
+// the selected drive is another card (here an exFAT one, which stays untouched).
+TEST_F(CardPhasesTest, TheCardPathIsTheOneVolumeOfEveryPhase) {
+    const std::string other = dir_ / "disk";
+    test::WriteFile(other + "/data.bin", "disk");
+    DescribeCard({});
+    std::string volumes = test::ReadFile(dir_ / "volumes.json");
+    volumes.replace(volumes.find("[ {"), 3,
+                    "[ { \"root\": \"" + other + "\", \"type\": \"removable\", \"filesystem\": \"exFAT\" }, {");
+    test::WriteFile(dir_ / "volumes.json", volumes);
+    CopyText(GetAppContext()->m_naviPath, card_ + "/");
+    CopyText(GetAppContext()->m_selectedDrive, other + "/");
+    auto h = Open();
+    Run(*h, true);
+    EXPECT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_TRUE(g_copyFinished);
+    ExpectListOnCard();
+    EXPECT_EQ(test::TreeOf(other), std::vector<std::string>{"data.bin"});
 }
 
 TEST_F(CardPhasesTest, AFailedCopyLeavesNoMarkersAndEndsAsAFailure) {
