@@ -6,7 +6,6 @@
 #include <string>
 
 #include "tests/app/NorvaleRun.h"
-#include "update/RunFormat.h"
 
 // The whole update of the real program under Xvfb against norvale-server onto a
 // simulated card (a folder described as a removable FAT32 volume whose format command
@@ -39,15 +38,6 @@ protected:
         const std::string format = run_.Home() / "format-card.sh";
         test::WriteFile(format, "#!/bin/sh\nfind \"$1\" -mindepth 1 -delete\n");
         ::chmod(format.c_str(), 0755);
-        if (FormatHelperPath().empty()) {
-            // Without the format helper built, a stand-in runs the card's format command
-            // (what the helper does for a simulated volume).
-            std::printf("norvale-format is not built: a stand-in runs the card's format command\n");
-            const std::string helper = run_.Home() / "helper.sh";
-            test::WriteFile(helper, "#!/bin/sh\nfor a; do root=$a; done\nexec " + format + " \"$root\"\n");
-            ::chmod(helper.c_str(), 0755);
-            setenv("NORVALE_FORMAT_HELPER", helper.c_str(), 1);
-        }
         test::WriteFile(run_.Home() / "volumes.json",
                         "{ \"volumes\": [ { \"root\": \"" + card_ +
                             "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"FAT32\", "
@@ -118,8 +108,6 @@ protected:
     }
     std::string Trace() const { return run_.TraceLog(); }
     std::string Reports() const { return test::ReadFile(server_.data() + "/reports.jsonl"); }
-
-    void TearDown() override { unsetenv("NORVALE_FORMAT_HELPER"); }
 
     test::TestServer server_;
     NorvaleRun run_;

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,7 +17,6 @@
 #include "update/CUpdateFileList.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/ListPaths.h"
-#include "update/RunFormat.h"
 #include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
@@ -63,7 +61,6 @@ protected:
         c->m_naviPath[0] = '\0';
         c->m_sdVersion[0] = '\0';
         fs::create_directories(card_);
-        UseFormatHelper();
         // Old data: deleted by the delete road, emptied by the format; keep.txt only
         // survives the delete road.
         test::WriteFile(card_ + "/NAVI/old.dat", "old");
@@ -84,7 +81,6 @@ protected:
     void TearDown() override {
         SetUpdateScreenLinks({});
         unsetenv("NORVALE_VOLUMES");
-        unsetenv("NORVALE_FORMAT_HELPER");
         g_hCopyThread.WaitFor(5000);
         g_hFormatThread.WaitFor(5000);
         g_hSdDeleteThread.WaitFor(5000);
@@ -92,16 +88,6 @@ protected:
         GetAppContext()->m_selectedDrive[0] = '\0';
     }
 
-    // Without the format helper built, a stand-in runs the card's format command (the
-    // helper's own job for a simulated volume), so the screen's road is still tested.
-    void UseFormatHelper() {
-        if (!FormatHelperPath().empty()) return;
-        std::printf("norvale-format is not built: a stand-in runs the card's format command\n");
-        test::WriteFile(dir_ / "helper.sh", "#!/bin/sh\nfor a; do root=$a; done\n[ -x " + dir_ / "format.sh" +
-                                                " ] || exit 1\nexec " + dir_ / "format.sh" + " \"$root\"\n");
-        ::chmod((dir_ / "helper.sh").c_str(), 0755);
-        setenv("NORVALE_FORMAT_HELPER", (dir_ / "helper.sh").c_str(), 1);
-    }
     // The list, with each file already downloaded into the model folder.
     void SetList(const std::vector<std::pair<std::string, std::string>>& files) {
         CUpdateFileList& list = UpdateFiles();
