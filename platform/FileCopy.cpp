@@ -83,7 +83,12 @@ CopyOutcome CopyData(int in, int out, std::uint64_t total, const CopyProgress& p
     bool quiet = false;
     bool called = false;
     for (;;) {
+        const std::uint64_t start = done;
         Step step = buffer ? BufferBlock(in, out, buffer.get(), done) : KernelBlock(in, out, done);
+        // Start writing each block to the disk at once, so the card is busy while the next
+        // block is read and the final fsync waits for little more than the last block.
+        if (done > start)
+            ::sync_file_range(out, static_cast<off_t>(start), static_cast<off_t>(done - start), SYNC_FILE_RANGE_WRITE);
         if (step == Step::Unsupported) {
             buffer = std::make_unique<char[]>(kBlockSize);
             continue;
