@@ -317,6 +317,8 @@ void SdlWindowHost::Dispatch(const SDL_Event& event) {
             input.kind = event.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
             input.key = VirtualKeyFromSdl(event.key.keysym.sym);
             if (input.key == 0) return;
+            if (event.key.keysym.mod & KMOD_SHIFT) input.flags |= MK_SHIFT;
+            if (event.key.keysym.mod & KMOD_CTRL) input.flags |= MK_CONTROL;
             const WindowId id = static_cast<WindowId>(event.key.windowID);
             DeliverInput(id, input);
             if (input.kind == InputKind::KeyDown && ControlCharacter(input.key) != 0) {

@@ -4,7 +4,7 @@
 // host translates its own events into these before they reach a screen.
 namespace platform {
 
-// Mouse and modifier state sent with mouse events.
+// Mouse and modifier state sent with mouse events; key events carry the modifiers.
 enum : unsigned {
     MK_LBUTTON = 0x0001,
     MK_RBUTTON = 0x0002,

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/VirtualKeys.h"
+
 namespace platform {
 namespace {
 std::atomic<WindowHost*> g_currentHost{nullptr};
@@ -50,6 +52,8 @@ bool WindowHost::TakesInput(WindowId id) const {
 }
 
 void WindowHost::DeliverInput(WindowId id, const InputEvent& event) {
+    if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp)
+        keyModifiers_ = event.flags & (MK_SHIFT | MK_CONTROL);
     if (!TakesInput(id)) return;
     windows_[id].client->OnInput(event);
 }

@@ -146,6 +146,9 @@ public:
     // From now on Call refuses, and every caller still waiting is released with false.
     void RefuseCalls();
     bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
+    // The MK_SHIFT and MK_CONTROL flags of the key event being delivered (else of the
+    // last one): a key handler that gets only the key asks here, as for Shift+Tab.
+    unsigned KeyModifiers() const { return keyModifiers_; }
     // Milliseconds of the clock the loop's timers run on; only differences are meaningful.
     std::int64_t LoopNow() const { return NowMs(); }
 
@@ -194,6 +197,7 @@ private:
     std::map<std::pair<WindowId, int>, Timer> timers_;
     WindowId capture_ = 0;
     std::function<void()> terminateHandler_;
+    unsigned keyModifiers_ = 0;
     bool quit_ = false;
     int quitCode_ = 0;
 

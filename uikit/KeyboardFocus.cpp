@@ -1,9 +1,18 @@
 #include "uikit/KeyboardFocus.h"
 
+#include "platform/VirtualKeys.h"
+#include "platform/WindowHost.h"
 #include "uikit/UICC.h"
 
 namespace {
 constexpr int kTab = 0x09, kEnter = 0x0D, kSpace = 0x20;
+
+// Keys reach the screens without their modifiers; the host knows those of the key
+// event it is delivering.
+bool ShiftHeld() {
+    const platform::WindowHost* host = platform::WindowHost::Current();
+    return host && (host->KeyModifiers() & platform::MK_SHIFT) != 0;
+}
 
 bool Usable(const UIBTN* item) {
     return item && (item->m_flags & UI_VISIBLE) && (item->m_flags & UI_ENABLED);
@@ -70,11 +79,14 @@ void KeyboardFocus::ClearButtonFocus() {
     }
 }
 
-void KeyboardFocus::MoveFocus() {
+void KeyboardFocus::MoveFocus(bool backwards) {
     const std::vector<Stop> stops = Stops();
     if (stops.empty()) return;
+    const int count = static_cast<int>(stops.size());
     const int current = FocusedStop();
-    const Stop& next = stops[static_cast<std::size_t>(current + 1) % stops.size()];
+    // Backwards from no focus starts at the last stop, as forwards starts at the first.
+    const int index = backwards ? (current < 0 ? count - 1 : (current + count - 1) % count) : (current + 1) % count;
+    const Stop& next = stops[static_cast<std::size_t>(index)];
     ClearButtonFocus();
     focusedList_ = nullptr;
     if (next.item < 0) {
@@ -104,7 +116,7 @@ bool KeyboardFocus::ClickFocusedOrDefault(bool useDefault) {
 
 bool KeyboardFocus::KeyDown(int key) {
     switch (key) {
-        case kTab: MoveFocus(); return true;
+        case kTab: MoveFocus(ShiftHeld()); return true;
         case kSpace: return ClickFocusedOrDefault(false);
         case kEnter: return ClickFocusedOrDefault(true);
         default: return false;

@@ -7,11 +7,12 @@ class UICC;
 // Keyboard use of the widgets of a screen or dialog; every screen and dialog uses this
 // one routine so that keys behave alike everywhere:
 //
-//   key     | what happens
-//   --------+---------------------------------------------------------------
-//   Tab     | the focus moves to the next stop (after the last: the first)
-//   Space   | the focused button is clicked
-//   Enter   | the focused button is clicked, else the default button
+//   key       | what happens
+//   ----------+-------------------------------------------------------------
+//   Tab       | the focus moves to the next stop (after the last: the first)
+//   Shift+Tab | the focus moves to the previous stop (before the first: the last)
+//   Space     | the focused button is clicked
+//   Enter     | the focused button is clicked, else the default button
 //
 // A stop is one visible, enabled button of a registered container (the focus is the
 // button's UI_FOCUSED flag, drawn in its state-1 look) or a whole list (its callback is
@@ -46,7 +47,7 @@ private:
         int item = -1;  // button index; -1 for a list
     };
     std::vector<Stop> Stops() const;
-    void MoveFocus();
+    void MoveFocus(bool backwards);
     bool ClickFocusedOrDefault(bool useDefault);
     void ClearButtonFocus();
 

@@ -106,7 +106,10 @@ TEST_F(FirstStart, AfterTheServerFailureRetryLoadsTheListWithoutARestart) {
     ASSERT_NE(message, 0u) << run_.DebugLog();
     EXPECT_EQ(run_.CountInDebugLog(kModelListEnd), 3);
     NorvaleRun::Keep(PaintedBox(message), "first-start-server-failure.png");
-    // Tab moves the focus to "재시도"; Enter presses it.
+    // Shift+Tab gives the focus to the last button, "재시도" (a plain Tab would give it
+    // to "확  인" and the Enter below would end the program); Tab twice goes round to
+    // "재시도" again; Enter presses it.
+    run_.X().ShiftKey(message, XK_Tab);
     run_.X().Key(message, XK_Tab);
     run_.X().Key(message, XK_Tab);
     run_.X().Key(message, XK_Return);

@@ -276,20 +276,18 @@ public:
     // A key press and release sent to the window after it was given the input focus
     // (the window owner takes keys only from its focused window).
     void Key(Window window, KeySym key) {
-        XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
-        XSync(dpy_, False);
-        std::this_thread::sleep_for(100ms);
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.window = window;
-            event.xkey.root = DefaultRootWindow(dpy_);
-            event.xkey.same_screen = True;
-            event.xkey.keycode = XKeysymToKeycode(dpy_, key);
-            XSendEvent(dpy_, window, False, NoEventMask, &event);
-            XFlush(dpy_);
-            std::this_thread::sleep_for(50ms);
-        }
+        FocusForKeys(window);
+        SendKey(window, KeyPress, key, 0);
+        SendKey(window, KeyRelease, key, 0);
+    }
+    // Shift held while a key is pressed and released: the Shift key's own press and
+    // release around it, and the Shift state on the key's events.
+    void ShiftKey(Window window, KeySym key) {
+        FocusForKeys(window);
+        SendKey(window, KeyPress, XK_Shift_L, 0);
+        SendKey(window, KeyPress, key, ShiftMask);
+        SendKey(window, KeyRelease, key, ShiftMask);
+        SendKey(window, KeyRelease, XK_Shift_L, ShiftMask);
     }
     // The window manager's close request (WM_DELETE_WINDOW).
     void RequestClose(Window window) {
@@ -305,6 +303,24 @@ public:
     }
 
 private:
+    void FocusForKeys(Window window) {
+        XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
+        XSync(dpy_, False);
+        std::this_thread::sleep_for(100ms);
+    }
+    void SendKey(Window window, int type, KeySym key, unsigned state) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(dpy_);
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(dpy_, key);
+        event.xkey.state = state;
+        XSendEvent(dpy_, window, False, NoEventMask, &event);
+        XFlush(dpy_);
+        std::this_thread::sleep_for(50ms);
+    }
+
     Display* dpy_;
 };
 

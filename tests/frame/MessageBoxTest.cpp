@@ -43,8 +43,9 @@ namespace {
 struct Answer {
     int button = 0;
     int key = 0;
-    std::vector<int> keys = {};  // pressed one after the other
+    std::vector<int> keys = {};  // pressed one after the other; kWithShift adds Shift
 };
+constexpr int kWithShift = 0x10000;
 
 struct BoxResult {
     int result = -1;
@@ -64,7 +65,8 @@ BoxResult Ask(FrameHarness& frame, unsigned type, Answer answer, const char* tex
         if (!answer.keys.empty()) {
             for (int key : answer.keys) {
                 e.kind = InputKind::KeyDown;
-                e.key = key;
+                e.key = key & ~kWithShift;
+                e.flags = (key & kWithShift) ? unsigned{platform::MK_SHIFT} : 0u;
                 frame.host.Inject(box, e);
                 e.kind = InputKind::KeyUp;
                 frame.host.Inject(box, e);
@@ -115,7 +117,7 @@ TEST(MessageBox, ButtonSetsAndAnswers) {
 }
 
 // Enter answers with the focused button, else the first; Space with the focused one
-// only; Tab moves the focus along the buttons and round again.
+// only; Tab moves the focus along the buttons and round again, Shift+Tab backwards.
 TEST(MessageBox, KeysAnswerWithTheFocusedOrTheFirstButton) {
     using namespace platform;
     FrameHarness frame([] {});
@@ -132,6 +134,9 @@ TEST(MessageBox, KeysAnswerWithTheFocusedOrTheFirstButton) {
         {MB_OKCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},
         {MB_OK | MB_RETRYBUTTON, {VK_TAB, VK_TAB, VK_RETURN}, IDRETRY},
         {MB_OK | MB_RETRYBUTTON, {VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, IDOK},
+        {MB_YESNO, {kWithShift | VK_TAB, VK_RETURN}, IDNO},  // from no focus: the last
+        {MB_OK | MB_RETRYBUTTON, {VK_TAB, VK_TAB, kWithShift | VK_TAB, VK_RETURN}, IDOK},
+        {MB_OKCANCEL, {VK_TAB, kWithShift | VK_TAB, VK_SPACE}, IDCANCEL},  // round the start
     };
     for (const Case& c : cases) {
         Answer answer;
