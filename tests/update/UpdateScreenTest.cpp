@@ -259,8 +259,11 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
 
     holdFirst = false;
     h->Click(kStartX, kStartY);
-    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
-    EXPECT_EQ(Screen()->workerStarts, 2);
+    // The released worker may finish the list, and the screen close, within the click.
+    if (g_pUpdateScreen == screen) {
+        EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+        EXPECT_EQ(Screen()->workerStarts, 2);
+    }
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_EQ(g_pUpdateScreen, nullptr);
