@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ bool WriteAll(int fd, const std::string& content) {
     }
     return true;
 }
+
+std::string TemporaryName(const std::string& path, pid_t writer) { return path + ".tmp." + std::to_string(writer); }
 
 void SyncFolderOf(const std::string& path) {
     std::string folder = std::filesystem::path(path).parent_path().string();
@@ -91,10 +94,15 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    std::string temp = path + ".tmp." + std::to_string(::getpid());
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    std::string temp = TemporaryName(path, ::getpid());
+    struct stat old {};
+    const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A file that replaces another is made private first and given the old one's bits
+    // once it is ours, so neither the umask nor a moment of wider access get in between.
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0644));
     if (fd.get() < 0) return false;
-    bool ok = WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    bool ok = (!replaces || ::fchmod(fd.get(), old.st_mode & 07777) == 0) && WriteAll(fd.get(), content) &&
+              ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -102,6 +110,38 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     }
     SyncFolderOf(path);
     return true;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(digits));
+        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(entry.path().c_str());
+    }
+}
+
+std::optional<std::string> FollowLinks(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) {
+            if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+            return current.string();
+        }
+        std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+        if (ec) return std::nullopt;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::nullopt;
 }
 
 bool ResizeFile(std::FILE* file, std::uint64_t size) {

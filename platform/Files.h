@@ -26,8 +26,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 std::optional<std::string> ReadFileStart(const std::string& path, std::size_t limit);
 
 // Writes the content to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`, so readers see either the old or the new file.
+// renames it over `path`, so readers see either the old or the new file. The new file
+// keeps the permission bits of the one it replaces.
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+// Removes the temporary files that WriteFileAtomically of processes no longer running
+// left beside `path` (killed in the middle of a write).
+void RemoveStaleTemporaries(const std::string& path);
+
+// The file a chain of symbolic links at `path` ends at (the links' targets need not
+// exist); `path` itself when it is no link, nothing for a loop or an unreadable link.
+std::optional<std::string> FollowLinks(const std::string& path);
 
 // Operations on an open stdio file (its buffer is flushed first). False on failure.
 // Sets the file's length, dropping or zero-filling its end.

@@ -102,6 +102,11 @@ SettingsKey& SettingsDocument::CreateKey(std::string_view path) { return keys[No
 
 std::optional<SettingsDocument> ParseSettings(std::string_view text, std::string* error) {
     SettingsDocument doc;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+        doc.byteOrderMark = true;
+    }
     SettingsKey* current = nullptr;
     int lineNo = 0;
     while (!text.empty()) {
@@ -135,7 +140,8 @@ std::optional<SettingsDocument> ParseSettings(std::string_view text, std::string
 }
 
 std::string FormatSettings(const SettingsDocument& doc) {
-    std::string out =
+    std::string out = doc.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    out +=
         "; Norvale settings. Strings are \"quoted\" (\\\\ and \\\" escaped); numbers are dword:<8 hex digits>.\n";
     for (const auto& [path, values] : doc.keys) {
         out += "\n[" + path + "]\n";

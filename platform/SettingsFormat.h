@@ -28,6 +28,7 @@ using SettingsKey = std::map<std::string, SettingValue, CaseInsensitiveLess>;
 
 struct SettingsDocument {
     std::map<std::string, SettingsKey, CaseInsensitiveLess> keys;
+    bool byteOrderMark = false;  // the file began with a UTF-8 byte-order mark; kept on write
 
     const SettingsKey* FindKey(std::string_view path) const;
     SettingsKey& CreateKey(std::string_view path);
@@ -44,7 +45,8 @@ std::string NormalizeKeyPath(std::string_view path);
 //   "IS_DW_MAP"=dword:00000001
 //
 // Strings are quoted with \\, \", \n, \r and \t escaped; numbers are eight hex digits.
-// Lines starting with ';' or '#' and blank lines are ignored.
+// Lines starting with ';' or '#' and blank lines are ignored. A UTF-8 byte-order mark at
+// the start (as Windows editors write one) is accepted and written back.
 std::optional<SettingsDocument> ParseSettings(std::string_view text, std::string* error = nullptr);
 std::string FormatSettings(const SettingsDocument& doc);
 

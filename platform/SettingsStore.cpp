@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -42,15 +44,45 @@ private:
     int fd_ = -1;
 };
 
+// A settings file is a few hundred bytes; anything near this size is not one.
+constexpr off_t kLargestSettingsFile = 1 << 20;
+
+SettingsStore::LoadStatus Unreadable(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return SettingsStore::LoadStatus::Unreadable;
+}
+
+// Reads the file the path (or the links at it) names. A FIFO or device there is never
+// opened for a wait or read without end: the open does not block, the type is checked
+// before the first read.
+SettingsStore::LoadStatus ReadSettingsText(const std::string& file, std::string& text, std::string* error) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno == ENOENT ? SettingsStore::LoadStatus::Missing : Unreadable(error, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Unreadable(error, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Unreadable(error, "not a regular file");
+    if (st.st_size > kLargestSettingsFile) return Unreadable(error, "larger than 1 MiB");
+    text.assign(static_cast<size_t>(kLargestSettingsFile) + 1, '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Unreadable(error, std::strerror(errno));
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done > static_cast<size_t>(kLargestSettingsFile)) return Unreadable(error, "larger than 1 MiB");
+    text.resize(done);
+    return SettingsStore::LoadStatus::Ok;
+}
+
 SettingsStore::LoadStatus LoadUnlocked(const std::string& file, SettingsDocument& out, std::string* error) {
     out = SettingsDocument{};
-    if (!PathExists(file)) return SettingsStore::LoadStatus::Missing;
-    auto text = ReadWholeFile(file);
-    if (!text) {
-        if (error) *error = std::strerror(errno);
-        return SettingsStore::LoadStatus::Unreadable;
-    }
-    auto doc = ParseSettings(*text, error);
+    std::string text;
+    SettingsStore::LoadStatus status = ReadSettingsText(file, text, error);
+    if (status != SettingsStore::LoadStatus::Ok) return status;
+    auto doc = ParseSettings(text, error);
     if (!doc) return SettingsStore::LoadStatus::Malformed;
     out = std::move(*doc);
     return SettingsStore::LoadStatus::Ok;
@@ -83,7 +115,14 @@ bool SettingsStore::Update(const std::function<bool(SettingsDocument&)>& edit, s
     LoadStatus status = LoadUnlocked(file_, doc, error);
     if (status == LoadStatus::Unreadable || status == LoadStatus::Malformed) return false;
     if (!edit(doc)) return false;
-    if (!WriteFileAtomically(file_, FormatSettings(doc))) {
+    // A settings file that is a link stays one: the file it names is replaced.
+    const std::optional<std::string> target = FollowLinks(file_);
+    if (!target) {
+        if (error) *error = "cannot follow the links at " + file_;
+        return false;
+    }
+    RemoveStaleTemporaries(*target);
+    if (!WriteFileAtomically(*target, FormatSettings(doc))) {
         if (error) *error = "cannot write " + file_;
         return false;
     }

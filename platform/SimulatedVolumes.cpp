@@ -68,6 +68,8 @@ std::string RootFolder(const std::string& root, const fs::path& base) {
     return text;
 }
 
+constexpr std::size_t kLargestVolumeList = 1 << 20;
+
 bool ReadEntry(const Json::Value& entry, const fs::path& base, Volume& volume) {
     if (!entry.isObject() || !entry["root"].isString() || entry["root"].asString().empty()) return false;
     volume.root = RootFolder(entry["root"].asString(), base);
@@ -77,21 +79,36 @@ bool ReadEntry(const Json::Value& entry, const fs::path& base, Volume& volume) {
            ReadSize(entry, "free_bytes", volume.freeBytes) && ReadCommand(entry, volume.formatCommand);
 }
 
+// The list as JSON, or nothing (with the reason in `errors`). The list is a flat array of
+// flat objects: deeper nesting is refused, never followed until the stack runs out.
+std::optional<Json::Value> ParseVolumeList(const std::string& text, std::string& errors) {
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 16;
+    Json::Value document;
+    std::istringstream stream(text);
+    try {
+        if (!Json::parseFromStream(builder, stream, &document, &errors)) return std::nullopt;
+    } catch (const Json::Exception& e) {
+        errors = e.what();
+        return std::nullopt;
+    }
+    return document;
+}
+
 }  // namespace
 
 std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error) {
     std::vector<Volume> volumes;
-    std::optional<std::string> text = ReadWholeFile(file);
-    if (!text) {
+    // Read without waiting on a FIFO or device, and no more than a list can need.
+    std::optional<std::string> text = ReadFileStart(file, kLargestVolumeList + 1);
+    if (!text || text->size() > kLargestVolumeList) {
         AddError(error, "cannot read " + file);
         return volumes;
     }
-    Json::CharReaderBuilder builder;
-    Json::Value document;
     std::string parseErrors;
-    std::istringstream stream(*text);
-    if (!Json::parseFromStream(builder, stream, &document, &parseErrors) || !document.isObject() ||
-        !document["volumes"].isArray()) {
+    std::optional<Json::Value> parsed = ParseVolumeList(*text, parseErrors);
+    const Json::Value document = parsed.value_or(Json::Value());
+    if (!parsed || !document.isObject() || !document["volumes"].isArray()) {
         AddError(error, file + " is not a volume list: " + parseErrors);
         return volumes;
     }

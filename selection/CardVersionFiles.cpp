@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "frame/Log.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
-#include "platform/UniqueFile.h"
 #include "selection/VehicleRecognition.h"
 
 namespace {
@@ -22,19 +22,22 @@ constexpr std::size_t kVersionLineLimit = 199;  // characters read of a version 
 constexpr std::size_t kMapReadLimit = 1023;     // bytes read of the map file
 constexpr std::size_t kWrittenVersionLimit = 511;
 
-using platform::UniqueFile;
-
 std::string Join(const std::string& root, const char* relative) {
     if (!root.empty() && root.back() == '/') return root + relative;
     return root + "/" + relative;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The start of a card file, when it is a regular file: a FIFO or device put in its place
+// is never waited on or read.
+std::optional<std::string> ReadCardFile(const std::string& path, std::size_t limit) {
+    return platform::ReadFileStart(path, limit);
+}
+
 // The first line of a version file: at most 199 bytes, ending at the first carriage
 // return, line feed or zero byte.
-std::string ReadVersionLine(std::FILE* file) {
-    char buffer[kVersionLineLimit + 1] = {};
-    std::size_t n = std::fread(buffer, 1, kVersionLineLimit, file);
-    std::string_view text(buffer, n);
+std::string VersionLine(std::string_view text) {
     std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3));
     return std::string(text.substr(0, end));
 }
@@ -59,6 +62,7 @@ void StoreUnknownMapVersion(AppContext& context) {
 std::optional<std::string> MapDataVersion(const std::string& text) {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
+    builder["stackLimit"] = 16;  // the file is one flat object
     Json::Value root;
     std::string errors;
     std::istringstream stream(text);
@@ -84,16 +88,18 @@ std::string MapVersionPath(const std::string& root) { return Join(root, "NAVI/VX
 
 int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* autoSelected) {
     AppContext& context = *GetAppContext();
-    {
-        UniqueFile card = platform::OpenFile(cardPath.c_str(), "rb");
-        CopyText(context.m_sdVersion, card ? ReadVersionLine(card.get()) : std::string(), 49);
-    }
-    UniqueFile software = platform::OpenFile(swPath.c_str(), "rb");
+    const std::optional<std::string> card = ReadCardFile(cardPath, kVersionLineLimit);
+    CopyText(context.m_sdVersion, card ? VersionLine(*card) : std::string(), 49);
+    const std::optional<std::string> software = ReadCardFile(swPath, kVersionLineLimit + kByteOrderMark.size());
     if (!software) {
         context.ClearCardSoftware();  // a card without the file names no vehicle and no version
         return 0;
     }
-    const std::string line = ReadVersionLine(software.get());
+    // A file saved by a Windows editor may begin with a byte-order mark; it is no part of
+    // the model code.
+    std::string_view text(*software);
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    const std::string line = VersionLine(text.substr(0, kVersionLineLimit));
     CopyText(context.m_sdSwVersionText, line);
     CopyText(context.m_sdSwVersion, line);
 
@@ -117,16 +123,14 @@ int ReadSwVersion(const std::string& swPath, const std::string& cardPath, bool* 
 
 int ReadMapVersion(const std::string& mapPath) {
     AppContext& context = *GetAppContext();
-    UniqueFile file = platform::OpenFile(mapPath.c_str(), "r");
-    if (!file) {
+    const std::optional<std::string> content = ReadCardFile(mapPath, kMapReadLimit);
+    if (!content) {
         StoreUnknownMapVersion(context);
         return 0;
     }
-    char buffer[kMapReadLimit + 1] = {};
-    std::fread(buffer, 1, kMapReadLimit, file.get());
-    file.reset();
-    std::string_view text(buffer);  // up to the first zero byte
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::string_view text(*content);
+    text = text.substr(0, text.find('\0'));
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
 
     std::optional<std::string> converted = platform::ConvertCodePage(text, "UTF-8", platform::kProgramCodePage);
     std::optional<std::string> version = converted ? MapDataVersion(*converted) : std::nullopt;

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kSupportedModels = {"TF", "RW", "TD", "MLRB", "MLTN", "TB", "TB24V"};
 
+// A Windows editor saves the file with this mark in front; it is no part of the code.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsControlByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t') || byte == 0x7F;
@@ -18,6 +21,7 @@ bool IsControlByte(char c) {
 }  // namespace
 
 std::optional<std::string> ModelCodeOf(std::string_view fileStart) {
+    if (fileStart.substr(0, kByteOrderMark.size()) == kByteOrderMark) fileStart.remove_prefix(kByteOrderMark.size());
     std::string_view line = fileStart.substr(0, kFirstLineLimit);
     line = line.substr(0, line.find_first_of("\r\n"));
     if (std::any_of(line.begin(), line.end(), IsControlByte)) return std::nullopt;
@@ -31,7 +35,7 @@ bool IsSupportedModel(std::string_view code) {
 bool IsSupportedCard(const std::string& root) {
     if (root.empty()) return false;
     const std::string path = root + (root.back() == '/' ? "" : "/") + kCardVersionFile;
-    const std::optional<std::string> start = platform::ReadFileStart(path, kFirstLineLimit);
+    const std::optional<std::string> start = platform::ReadFileStart(path, kByteOrderMark.size() + kFirstLineLimit);
     if (!start) return false;
     const std::optional<std::string> code = ModelCodeOf(*start);
     return code && IsSupportedModel(*code);

@@ -10,7 +10,8 @@ inline constexpr const char* kCardVersionFile = "swversion/swversion.info";
 // Only this much of the file's first line is read.
 inline constexpr std::size_t kFirstLineLimit = 511;
 
-// The model code of a version file, given its first bytes: the first line (up to
+// The model code of a version file, given its first bytes (one leading UTF-8 byte-order
+// mark skipped): the first line (up to
 // kFirstLineLimit bytes, cut at CR or LF) up to its first "."; the whole line when it has
 // none. Nothing when the line is not text (a NUL or another control byte).
 std::optional<std::string> ModelCodeOf(std::string_view fileStart);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +48,36 @@ void FreeForLibrary(png_structp, png_voidp block) { std::free(block); }
 [[noreturn]] void OnLibraryError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnLibraryWarning(png_structp, png_const_charp) {}
 
+// A chunk may claim up to 2 GB, which libpng reserves (and zeroes) for a text or palette
+// chunk before finding that the data is not there. No chunk of a skin or vehicle picture
+// but its pixel data (read piece by piece) comes near 1 MiB, and none has more than a few
+// dozen text or other kept chunks.
+constexpr png_alloc_size_t kLargestChunk = 1 << 20;
+constexpr png_uint_32 kMostKeptChunks = 64;
+
+std::uint32_t ReadBe32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Walks the chunk headers behind the signature: false when one other than pixel data
+// declares more than kLargestChunk bytes.
+bool ChunkSizesAcceptable(const unsigned char* data, std::size_t size) {
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint32_t length = ReadBe32(data + at);
+        if (length > kLargestChunk && std::memcmp(data + at + 4, "IDAT", 4) != 0) return false;
+        at += std::size_t{12} + length;  // length, type, data, checksum
+    }
+    return true;
+}
+
+void LimitWhatTheLibraryKeeps(png_structp png) {
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, kLargestChunk);
+    png_set_chunk_cache_max(png, kMostKeptChunks);
+}
+
 // Fills `out`; everything here is plain data because library errors leave by longjmp.
 bool DecodeWithLibrary(png_structp png, png_infop info, MemoryInput* input, XIMAGE* out) {
     unsigned char* volatile block = nullptr;
@@ -55,7 +86,7 @@ bool DecodeWithLibrary(png_structp png, png_infop info, MemoryInput* input, XIMA
         return false;
     }
     png_set_read_fn(png, input, ReadFromMemory);
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    LimitWhatTheLibraryKeeps(png);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -89,7 +120,7 @@ bool DecodeWithLibrary(png_structp png, png_infop info, MemoryInput* input, XIMA
 
 bool DecodePng(const unsigned char* data, std::size_t size, XIMAGE& out) {
     out = XIMAGE{};
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0 || !ChunkSizesAcceptable(data, size)) return false;
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnLibraryError, OnLibraryWarning,
                                                nullptr, AllocateForLibrary, FreeForLibrary);
     if (!png) return false;

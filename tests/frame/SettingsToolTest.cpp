@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "frame/CRegistry.h"
 #include "tests/TestSupport.h"
@@ -47,6 +50,21 @@ TEST_F(SettingsToolTest, RefusesToOverwriteADamagedFile) {
     EXPECT_EQ(Tool("set MODE staging").exitCode, 1);
     EXPECT_EQ(Tool("list").exitCode, 1);
     EXPECT_EQ(test::ReadFile(file_), "not a settings file\n");
+}
+
+// A FIFO at the settings path: the tool reports it at once instead of waiting for a
+// writer (the command's own time limit would end a hang with 124).
+TEST_F(SettingsToolTest, FifoAtTheSettingsPathIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(file_.c_str(), 0644), 0);
+    EXPECT_EQ(test::RunCommand("timeout 60 " + std::string(NORVALE_BIN_DIR) + "/norvale-settings --file " + file_ +
+                               " list 2>/dev/null")
+                  .exitCode,
+              1);
+    EXPECT_EQ(test::RunCommand("timeout 60 " + std::string(NORVALE_BIN_DIR) + "/norvale-settings --file " + file_ +
+                               " set MODE staging 2>/dev/null")
+                  .exitCode,
+              1);
+    EXPECT_EQ(std::filesystem::status(file_).type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

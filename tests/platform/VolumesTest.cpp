@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,26 @@ TEST(SimulatedVolumes, ReadsEntriesWithDefaultsAndSkipsBadOnes) {
         EXPECT_TRUE(platform::ReadSimulatedVolumes(dir / "bad.json").empty()) << text;
     }
     EXPECT_TRUE(platform::ReadSimulatedVolumes(dir / "missing.json").empty());
+}
+
+// Hostile or odd volume lists: deep nesting, a FIFO, a device and a huge file give an
+// empty list with a reason, never an exception or a wait.
+TEST(SimulatedVolumes, HostileListsGiveNoVolumesAndNeverThrow) {
+    test::TempDir dir;
+    test::WriteFile(dir / "deep.json", std::string(5000, '['));
+    test::WriteFile(dir / "deep-inside.json", "{\"volumes\": [" + std::string(5000, '[') + std::string(5000, ']') + "]}");
+    test::WriteFile(dir / "huge.json", "{\"volumes\": []}" + std::string((1 << 20) + 1, ' '));
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    for (const std::string& file : {dir / "deep.json", dir / "deep-inside.json", dir / "huge.json", dir / "fifo.json",
+                                   std::string("/dev/zero"), dir.path()}) {
+        std::string error;
+        std::vector<Volume> volumes;
+        EXPECT_NO_THROW(volumes = platform::ReadSimulatedVolumes(file, &error)) << file;
+        EXPECT_TRUE(volumes.empty()) << file;
+        EXPECT_FALSE(error.empty()) << file;
+    }
+    SimulatedVolumesEnv env(dir / "deep.json");
+    EXPECT_TRUE(platform::ListVolumes().empty());
 }
 
 TEST(Volumes, SimulatedFileReplacesTheMountTableAndIsReadAtEveryCall) {

@@ -95,6 +95,10 @@ TEST_F(ModelTableFixture, SoftwareVersionLinesGiveTheCodes) {
         {"HX.1.0.2.3.PRO\r\nsecond line", "HX.1.0.2.3.PRO", "HX", "PRO"},
         {"HX.1.0.2.3.PRO\nx", "HX.1.0.2.3.PRO", "HX", "PRO"},
         {"HX.1.0.2.3.PRO.extra.fields", "HX.1.0.2.3.PRO.extra.fields", "HX", "PRO"},
+        // A byte-order mark (a Windows editor saved the file) is no part of the model code;
+        // a second one is.
+        {"\xEF\xBB\xBFHX.1.0.2.3.PRO", "HX.1.0.2.3.PRO", "HX", "PRO"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFHX.1.2", "\xEF\xBB\xBFHX.1.2", "\xEF\xBB\xBFHX", ""},
         {"", "", "", ""},
         {std::string("HX\xff\xfe.1.2.3.4.PRO\0tail", sizeof "HX\xff\xfe.1.2.3.4.PRO\0tail" - 1), "HX\xff\xfe.1.2.3.4.PRO", "HX\xff\xfe", "PRO"},
         // Longer than this program ever writes: kept cut in the version, no codes.
@@ -127,6 +131,26 @@ TEST_F(ModelTableFixture, CardVersionFileIsReadEvenWithoutTheSoftwareFile) {
     EXPECT_STREQ(Context().m_sdVersion, "");
     EXPECT_EQ(ReadCard("HX.1.0.2.3.PRO", nullptr, "HX.1.0.2.3.PRO\n"), 1);
     EXPECT_STREQ(Context().m_sdVersion, "HX.1.0.2.3.PRO");
+}
+
+// A FIFO, a folder or a device where a card file should be: read as missing, at once.
+TEST_F(ModelTableFixture, CardFilesThatAreNoRegularFilesAreNeverWaitedOn) {
+    std::filesystem::create_directories(std::filesystem::path(SwVersionPath(card_.path())).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(MapVersionPath(card_.path())).parent_path());
+    ASSERT_EQ(mkfifo(SwVersionPath(card_.path()).c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(SdVersionPath(card_.path()).c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(MapVersionPath(card_.path()).c_str(), 0644), 0);
+    EXPECT_EQ(ReadSwVersion(SwVersionPath(card_.path()), SdVersionPath(card_.path())), 0);
+    EXPECT_STREQ(Context().m_sdVersion, "");
+    EXPECT_STREQ(Context().m_sdModelCode, "");
+    EXPECT_EQ(ReadMapVersion(MapVersionPath(card_.path())), 0);
+    EXPECT_STREQ(Context().m_sdMapVersion, kUnknownMapVersion);
+
+    std::filesystem::remove(SwVersionPath(card_.path()));
+    std::filesystem::create_directories(SwVersionPath(card_.path()));
+    EXPECT_EQ(ReadSwVersion(SwVersionPath(card_.path()), "/dev/zero"), 0);
+    EXPECT_STREQ(Context().m_sdVersion, "");
+    EXPECT_EQ(ReadMapVersion("/dev/zero"), 0);
 }
 
 TEST_F(ModelTableFixture, RecognisesTheVehicleFromTheCard) {
@@ -192,6 +216,9 @@ TEST(MapVersion, ReadsTheMapDataVersion) {
         {R"({"map_data_version": {"a": 1}})", 0, kUnknownMapVersion},
         {"{\"map_data_version\": \"\xC7\xD1\"}", 0, kUnknownMapVersion},  // CP949, not UTF-8
         {std::string("\0{}", 3), 0, kUnknownMapVersion},
+        // Nesting deeper than the flat file ever has is refused, not followed.
+        {std::string(500, '[') + std::string(500, ']'), 0, kUnknownMapVersion},
+        {"{\"a\": " + std::string(400, '[') + "}", 0, kUnknownMapVersion},
         // Only the first 1,023 bytes are read.
         {"{\"pad\": \"" + std::string(1100, 'x') + "\", \"map_data_version\": \"9\"}", 0, kUnknownMapVersion},
     };

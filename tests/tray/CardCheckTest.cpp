@@ -48,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"first dot past 511 bytes", "TF" + Repeat('x', 520) + ".1", false},
         CardCase{"binary after the code", std::string("TF.\0\x01\x02\xff", 7), false},
         CardCase{"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
-        CardCase{"UTF-8 text after the code", "MLTN.24.01.15.1.\xEB\x85\xB8\xEB\xA5\xB4", true}));
+        CardCase{"UTF-8 text after the code", "MLTN.24.01.15.1.\xEB\x85\xB8\xEB\xA5\xB4", true},
+        // a Windows editor's byte-order mark in front is skipped once
+        CardCase{"byte-order mark", "\xEF\xBB\xBFTF.24.01.15.1.STD", true},
+        CardCase{"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBFTF.24.01.15.1.STD", false}));
 
 TEST(CardCheck, NoVersionFileOrNoFileAtThePathStartsNothing) {
     test::TempDir card;

@@ -11,7 +11,7 @@
 // PNG with alpha (RGBA) or without (RGB).
 std::optional<std::string> EncodePng(const XIMAGE& image, bool withAlpha);
 std::optional<std::string> EncodeJpeg(const XIMAGE& image, int quality);
-// A JPEG of 1 (grey) or 3 (R, G, B) components whose rows `fillRow` writes.
+// A JPEG of 1 (grey), 3 (R, G, B) or 4 (C, M, Y, K) components whose rows `fillRow` writes.
 std::string EncodeJpegRows(int width, int height, int components, int quality,
                            const std::function<void(int y, unsigned char* row)>& fillRow);
 // A bottom-up Windows BMP of 24 bits, 16 bits (5-5-5) or 8 bits (a palette of the

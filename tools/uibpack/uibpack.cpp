@@ -77,6 +77,18 @@ struct Decoded {
     ~Decoded() { FreeImage(image); }
 };
 
+// Whether the program's decoder of `type` reads the picture.
+bool DecodesAs(std::uint32_t type, const std::string& path, const std::string& content) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+    Decoded decoded;
+    switch (type) {
+        case UIB_TYPE_PNG: return DecodePng(bytes, content.size(), decoded.image);
+        case UIB_TYPE_JPEG: return DecodeJpeg(bytes, content.size(), decoded.image);
+        case UIB_TYPE_BMP: return DecodeBmpFile(path.c_str(), decoded.image);
+        default: return false;
+    }
+}
+
 // The entry's type code and bytes, converted as its kind asks.
 std::optional<PackedEntry> PackEntry(const ManifestEntry& entry, const std::string& sourceDir, std::string& error) {
     const std::string path = (std::filesystem::path(sourceDir) / entry.file).string();
@@ -88,6 +100,9 @@ std::optional<PackedEntry> PackEntry(const ManifestEntry& entry, const std::stri
     const bool isPng = content->size() >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0;
     if (entry.kind == "png" || entry.kind == "bmp" || (entry.kind == "jpeg" && !isPng)) {
         packed.type = entry.kind == "png" ? UIB_TYPE_PNG : entry.kind == "bmp" ? UIB_TYPE_BMP : UIB_TYPE_JPEG;
+        // Packed as it is, so the program's own decoder must take it: a picture it cannot
+        // draw (a CMYK JPEG, a damaged file) stops the build here instead of on screen.
+        if (!DecodesAs(packed.type, path, *content)) return error = path + ": cannot decode as " + entry.kind, std::nullopt;
         packed.data = *content;
         return packed;
     }
