@@ -57,8 +57,10 @@ SettingsStore::LoadStatus Unreadable(std::string* error, const std::string& why)
 // before the first read.
 SettingsStore::LoadStatus ReadSettingsText(const std::string& file, std::string& text, std::string* error) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno == ENOENT ? SettingsStore::LoadStatus::Missing : Unreadable(error, std::strerror(errno));
+    if (fd.get() < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;  // no file, or no folder for it
+        return missing ? SettingsStore::LoadStatus::Missing : Unreadable(error, std::strerror(errno));
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Unreadable(error, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return Unreadable(error, "not a regular file");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/app/NorvaleRun.h"
+#include "tests/app/ProcessStats.h"
 
 // The first screens of the real program under Xvfb against norvale-server: what the
 // card names decides where the program goes by itself; a stopped server ends it.
@@ -168,4 +171,36 @@ TEST_F(SelectionFlow, AStoppedServerShowsTheRetryTextThenTheFailureMessageAfterT
     NorvaleRun::Keep(run_.X().Capture(message), "selection-server-failure.png");
     run_.X().Click(message, kOkX, kOkY);
     EXPECT_EQ(run_.program.Wait(60s), 0);
+}
+
+// Vehicle pictures are outside input: nine pictures of 49 bytes whose text chunk claims
+// 2 GB are refused without the room they claim, so the program stays small, and the
+// selection screen comes up without them.
+TEST_F(SelectionFlow, PicturesClaimingGigabytesCostNothingAndAreLeftOut) {
+    const std::string hostile = std::string("\x89PNG\r\n\x1a\n", 8) +
+                                std::string("\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90\x77\x53\xde", 25) +
+                                std::string("\x7f\xff\xff\xf0tEXtComment\0", 16);
+    ASSERT_EQ(hostile.size(), 49u);
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(server_.data() + "/images")) {
+        test::WriteFile(entry.path().string(), hostile);
+        ++pictures;
+    }
+    ASSERT_GT(pictures, 0);
+    run_.Card("TB", "NO_SUCH_SUBMODEL");
+    run_.UseServer(server_.http());
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    Shot shot;
+    ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(shot = run_.Capture()); }, 60s)) << run_.DebugLog();
+    NorvaleRun::Keep(shot, "selection-hostile-pictures.png");
+    int fetched = 0;
+    for (const std::string& raw : server_.Requests()) fetched += raw.rfind("GET /images/", 0) == 0;
+    EXPECT_EQ(fetched, pictures);
+    const long long peakKb = xtest::ProcKilobytes(run_.program.pid, "status", "VmHWM");
+    std::printf("peak resident memory with %d hostile pictures: %lld kB\n", pictures, peakKb);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 64 * 1024);
+#endif
+    EXPECT_EQ(CloseWithYes(run_), 0);
 }
