@@ -94,7 +94,8 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         EXPECT_EQ(screen->m_cardPresent, c.card ? 1 : 0);
         EXPECT_STREQ(screen->Headline(), c.headline);
         EXPECT_EQ(screen->AdviceLines().size(), c.advice);
-        EXPECT_EQ(screen->RemovalNote(), c.ejected ? kCardRemovableLine : nullptr);
+        const char* note = screen->RemovalNote();
+        EXPECT_EQ(note ? std::string(note) : std::string(), c.ejected ? kCardRemovableLine : "");
         bool asked = false;
         AnswerExitYes(h, asked);
         if (windowManager)
