@@ -76,7 +76,9 @@ class TestServer {
 public:
     explicit TestServer(const ServerOptions& options = {}) : data_("norvale-data") {
         const TestCertificates& certs = TestCertificates::Get();
-        RunCommand("cp -r " + DemoData() + "/. " + data_.path());
+        // Keep the demo files' times, so that every server of a test serves the same
+        // "modified_date" whichever second it was started in.
+        RunCommand("cp -r --preserve=timestamps " + DemoData() + "/. " + data_.path());
         journal_ = data_.path() + "/journal.jsonl";
         std::vector<std::string> args = {ServerBinary(), "--data", data_.path(), "--port", "0", "--tls-port", "0",
                                          "--cert", options.stranger ? certs.strangerCert : certs.serverCert,
