@@ -116,7 +116,9 @@ std::optional<SettingsDocument> ParseSettings(std::string_view text, std::string
         ++lineNo;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3) return Fail(error, lineNo, "bad key line");
+            // A key of separators only ("[\\]") is no key: written back it would become "[]".
+            if (line.back() != ']' || line.size() < 3 || NormalizeKeyPath(line.substr(1, line.size() - 2)).empty())
+                return Fail(error, lineNo, "bad key line");
             current = &doc.CreateKey(line.substr(1, line.size() - 2));
             continue;
         }

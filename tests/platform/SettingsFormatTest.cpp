@@ -53,6 +53,9 @@ TEST(SettingsFormat, RejectsDamagedText) {
         "[K]\n\"A\"=\"x\" trailing\n",
         "[K]\nA=\"unquoted name\"\n",
         "[K\n",
+        // a key of separators only names no key: written back it would read as "[]"
+        "[\\]\n\"A\"=\"x\"\n",
+        "[\\\\]\n",
         "\x01\x02 binary",
     };
     for (const char* text : damaged) {
