@@ -21,18 +21,10 @@ constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;  // in the 540 x
 constexpr int kStartX = 705, kStartY = 390;                       // the update screen's start button
 constexpr int kToggleX = 730, kToggleY = 270;                     // "SD카드 포맷": off means delete
 
-std::int64_t Mtime(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : -1;
-}
-
 class CardFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(run_.X().Open());
-        run_.KeepTraceLog();
+        ASSERT_TRUE(run_.SetUpWith(server_));
         run_.Card("TB", "STD_M12");
         card_ = run_.Home() / "card";
         const std::string format = run_.Home() / "format-card.sh";
@@ -92,7 +84,7 @@ protected:
                 if (!entry.is_regular_file()) continue;
                 const fs::path onCard = fs::path(card_) / fs::relative(entry.path(), root);
                 EXPECT_EQ(test::ReadFile(onCard), test::ReadFile(entry.path())) << onCard;
-                EXPECT_LE(std::abs(Mtime(onCard) - Mtime(entry.path())), 1) << onCard;
+                EXPECT_LE(std::abs(test::MtimeSeconds(onCard) - test::MtimeSeconds(entry.path())), 1) << onCard;
                 ++files;
             }
         }

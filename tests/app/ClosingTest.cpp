@@ -20,9 +20,7 @@ constexpr int kYesX = 150, kYesY = 205;
 class Closing : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(run_.X().Open());
+        ASSERT_TRUE(run_.SetUpWith(server_, NorvaleRun::TraceLog::Off));
         server_.Fault("delay=600000");  // every request: silent for ten minutes
         run_.NoCard();
         run_.UseServer(server_.http());

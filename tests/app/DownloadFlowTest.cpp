@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -24,11 +23,6 @@ constexpr int kStartX = 705, kStartY = 390;            // the update screen's st
 constexpr const char* kModelFolder = "TF_H_dravon_telewave";
 constexpr const char* kUpdateId = "236";
 
-std::int64_t Mtime(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : -1;
-}
-
 // Every file of the update's map and firmware folders is in the model folder, byte for
 // byte and with the server's modification time.
 void ExpectSameFiles(const std::string& served, const std::string& downloaded) {
@@ -39,7 +33,7 @@ void ExpectSameFiles(const std::string& served, const std::string& downloaded) {
             if (!entry.is_regular_file()) continue;
             const fs::path local = fs::path(downloaded) / fs::relative(entry.path(), root);
             EXPECT_EQ(test::ReadFile(local), test::ReadFile(entry.path())) << local;
-            EXPECT_EQ(Mtime(local), Mtime(entry.path())) << local;
+            EXPECT_EQ(test::MtimeSeconds(local), test::MtimeSeconds(entry.path())) << local;
             ++files;
         }
     }
@@ -49,10 +43,7 @@ void ExpectSameFiles(const std::string& served, const std::string& downloaded) {
 class DownloadFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(run_.X().Open());
-        run_.KeepTraceLog();
+        ASSERT_TRUE(run_.SetUpWith(server_));
         run_.NoCard();
         run_.UseServer(server_.http());
     }

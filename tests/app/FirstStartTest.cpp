@@ -22,11 +22,8 @@ constexpr const char* kNoAddressLine = "UPDATE_SERVER_URL is not set";
 class FirstStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(run_.X().Open());
+        ASSERT_TRUE(run_.SetUpWith(server_));
         run_.NoCard();
-        run_.KeepTraceLog();
     }
     // Closes with the exit question's "예" (the plain box's left button).
     int CloseWithYes() {

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     test::TestServer server;
     xtest::NorvaleRun run;
-    if (server.http().empty() || run.DisplayName().empty() || !run.X().Open()) {
-        std::fprintf(stderr, "norvale-server or Xvfb did not start\n");
+    if (const auto ready = run.SetUpWith(server, xtest::NorvaleRun::TraceLog::Off); !ready) {
+        std::fprintf(stderr, "%s\n", ready.message());
         return 1;
     }
     run.NoCard();

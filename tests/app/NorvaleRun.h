@@ -51,6 +51,18 @@ public:
     // The trace log is written when its file exists at start-up.
     void KeepTraceLog() { test::WriteFile(UserFolder() + "/debug_log.txt", ""); }
 
+    // Every run's start: the update server and the X server came up, the X server is
+    // open, and the trace log is kept unless the run is to go without it.
+    enum class TraceLog { Keep, Off };
+    ::testing::AssertionResult SetUpWith(const test::TestServer& server, TraceLog trace = TraceLog::Keep) {
+        if (server.http().empty()) return ::testing::AssertionFailure() << "norvale-server did not start";
+        if (xvfb_.display.empty()) return ::testing::AssertionFailure() << "Xvfb did not start";
+        if (!desktop_.Open())
+            return ::testing::AssertionFailure() << "the X server " << xvfb_.display << " did not open";
+        if (trace == TraceLog::Keep) KeepTraceLog();
+        return ::testing::AssertionSuccess();
+    }
+
     std::vector<std::string> Environment() const {
         return {"NORVALE_VOLUMES=" + home_ / "volumes.json", "DISPLAY=" + xvfb_.display,
                 "XDG_DATA_HOME=" + home_ / "data", "XDG_CONFIG_HOME=" + home_ / "config",

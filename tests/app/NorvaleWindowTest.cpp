@@ -29,14 +29,11 @@ using xtest::kPlainYesX;
 
 TEST(NorvaleWindow, OpensPaintsTheSkinRefusesASecondStartAndClosesAfterTheExitQuestion) {
     test::TestServer server;
-    ASSERT_FALSE(server.http().empty()) << "norvale-server did not start";
     NorvaleRun run;
-    ASSERT_FALSE(run.DisplayName().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(run.X().Open());
+    ASSERT_TRUE(run.SetUpWith(server));
     // A card of a vehicle the server does not know: the model list screen stays.
     run.Card("HX", "STD_M");
     run.UseServer(server.http());
-    run.KeepTraceLog();
 
     const Window window = run.StartAndWait();
     ASSERT_NE(window, 0u) << "no window titled \"Nor Vale\"";

@@ -54,10 +54,7 @@ int CloseWithYes(NorvaleRun& run) {
 class SelectionFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_FALSE(run_.DisplayName().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(run_.X().Open());
-        run_.KeepTraceLog();
+        ASSERT_TRUE(run_.SetUpWith(server_));
     }
     test::TestServer server_;
     NorvaleRun run_;

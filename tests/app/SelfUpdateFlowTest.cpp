@@ -43,11 +43,9 @@ class SelfUpdateFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (test::DevSigningKey().empty()) GTEST_SKIP() << "built with a release key: no signing key for tests";
-        ASSERT_FALSE(server_.http().empty()) << "norvale-server did not start";
-        ASSERT_TRUE(run_.X().Open()) << "Xvfb did not start";
+        ASSERT_TRUE(run_.SetUpWith(server_));
         run_.NoCard();
         run_.UseServer(server_.http());
-        run_.KeepTraceLog();
     }
     // Starts the program and waits for the update question; 0 when none came.
     Window StartAndAsk() {

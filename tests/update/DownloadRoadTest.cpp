@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
 
@@ -51,11 +50,6 @@ bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition, st
     return true;
 }
 
-std::int64_t MtimeSeconds(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : -1;
-}
-
 class DownloadRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +89,7 @@ protected:
             const std::string local = ModelFilePath(ModelFolder(), e.localPath);
             const std::string served = update + (e.isMap ? "/map/" : "/firmware/") + e.serverPath;
             EXPECT_EQ(test::ReadFile(local), test::ReadFile(served)) << e.serverPath;
-            EXPECT_EQ(MtimeSeconds(local), MtimeSeconds(served)) << e.serverPath;
+            EXPECT_EQ(test::MtimeSeconds(local), test::MtimeSeconds(served)) << e.serverPath;
         }
     }
 
