@@ -5,7 +5,7 @@
 //  (b) filling the selection screen's model list from the table;
 //  (c) one page down in the model list and the repaint of the window.
 //
-// build/tests/selection_screen_bench [models] [runs]
+// build/bin/selection_screen_bench [models] [runs]
 #include <json/json.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 //     relayed to the UI thread as in the program;
 // in the same run, alternating, and prints medians, the ratios and the peak memory.
 //
-//   build/tests/update_road_bench [GiB] [files] [rounds]
+//   build/bin/update_road_bench [GiB] [files] [rounds]
 #include <sys/resource.h>
 #include <unistd.h>
 
