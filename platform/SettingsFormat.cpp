@@ -116,8 +116,9 @@ std::optional<SettingsDocument> ParseSettings(std::string_view text, std::string
         ++lineNo;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            // A key of separators only ("[\\]") is no key: written back it would become "[]".
-            if (line.back() != ']' || line.size() < 3 || NormalizeKeyPath(line.substr(1, line.size() - 2)).empty())
+            // An empty key ("[]") is no key, nor is one of separators only ("[\\]"), which
+            // written back would become "[]".
+            if (line.back() != ']' || NormalizeKeyPath(line.substr(1, line.size() - 2)).empty())
                 return Fail(error, lineNo, "bad key line");
             current = &doc.CreateKey(line.substr(1, line.size() - 2));
             continue;

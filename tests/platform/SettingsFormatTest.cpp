@@ -53,6 +53,8 @@ TEST(SettingsFormat, RejectsDamagedText) {
         "[K]\n\"A\"=\"x\" trailing\n",
         "[K]\nA=\"unquoted name\"\n",
         "[K\n",
+        "[\n",
+        "[]\n\"A\"=\"x\"\n",
         // a key of separators only names no key: written back it would read as "[]"
         "[\\]\n\"A\"=\"x\"\n",
         "[\\\\]\n",
