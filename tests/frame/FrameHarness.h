@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/AppContext.h"
@@ -173,5 +175,18 @@ struct FrameHarness {
         host.Inject(box, e);
     }
 };
+
+// Ticks the frame (250 ms of the host's clock each) until the condition holds, giving
+// the worker threads real time in between; false when it did not within the limit.
+inline bool TickUntil(FrameHarness& h, const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        h.host.Advance(250);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 }  // namespace test

@@ -66,17 +66,7 @@ struct MessageBoxes {
     }
 };
 
-// Ticks the frame (250 ms of the host's clock each) until the condition holds, giving
-// the worker thread real time in between; false after 60 s.
-bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        h.host.Advance(250);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::TickUntil;
 
 class ModelListScreenTest : public test::SharedServerTest {
 protected:
@@ -387,13 +377,7 @@ TEST_F(CarSelectScreenTest, NextWritesTheChoiceAndTheWayBackRestoresIt) {
     h.Click(kNextX, kNextY);
 
     const AppContext& c = *GetAppContext();
-    EXPECT_STREQ(c.m_modelCode, "RW");
-    EXPECT_STREQ(c.m_modelName, "알타이르");
-    EXPECT_STREQ(c.m_submodelCode, "STD_X");
-    EXPECT_STREQ(c.m_submodelName, "RW STD_X");
-    EXPECT_EQ(c.m_submodelYear, "2024");
-    EXPECT_EQ(c.m_submodelGeneration, 7);
-    EXPECT_EQ(c.m_fileName, "RW_STD_X_key");
+    test::ExpectAltairStdXChosen(c);
     EXPECT_EQ(c.m_updateStartTime.size(), 19u) << c.m_updateStartTime;
     EXPECT_EQ(g_keepSelection, 1) << "the press on \"다 음\" keeps the selection";
     ASSERT_NE(UI_GetActive(), nullptr);

@@ -1,7 +1,10 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "frame/AppContext.h"
 #include "frame/CopyText.h"
 #include "frame/ModelTable.h"
 
@@ -25,6 +28,18 @@ inline void AddTestModel(RECORD_ARRAY& table, const char* code, const char* name
         model.submodels->Append(&record);
     }
     table.Append(&model);
+}
+
+// The context holds the Altair (RW) test model with its submodel STD_X, as AddTestModel
+// describes them.
+inline void ExpectAltairStdXChosen(const AppContext& c) {
+    EXPECT_STREQ(c.m_modelCode, "RW");
+    EXPECT_STREQ(c.m_modelName, "알타이르");
+    EXPECT_STREQ(c.m_submodelCode, "STD_X");
+    EXPECT_STREQ(c.m_submodelName, "RW STD_X");
+    EXPECT_EQ(c.m_submodelYear, "2024");
+    EXPECT_EQ(c.m_submodelGeneration, 7);
+    EXPECT_EQ(c.m_fileName, "RW_STD_X_key");
 }
 
 }  // namespace test

@@ -102,13 +102,7 @@ TEST_F(PreselectionTest, TheChoiceIsWrittenIntoTheContext) {
     c_.m_updateStartTime.clear();
     const ModelRecord& model = Model(1);
     WriteVehicleChoice(c_, model, *model.submodels->Get<SubmodelRecord>(2));
-    EXPECT_STREQ(c_.m_modelCode, "RW");
-    EXPECT_STREQ(c_.m_modelName, "알타이르");
-    EXPECT_STREQ(c_.m_submodelCode, "STD_X");
-    EXPECT_STREQ(c_.m_submodelName, "RW STD_X");
-    EXPECT_EQ(c_.m_submodelYear, "2024");
-    EXPECT_EQ(c_.m_submodelGeneration, 7);
-    EXPECT_EQ(c_.m_fileName, "RW_STD_X_key");
+    test::ExpectAltairStdXChosen(c_);
     // "YYYY-MM-DD HH:MM:SS" style stamp without milliseconds.
     EXPECT_TRUE(std::regex_match(c_.m_updateStartTime, std::regex(R"(\d{4}\D\d{2}\D\d{2}\D\d{2}\D\d{2}\D\d{2})")))
         << c_.m_updateStartTime;

@@ -32,6 +32,7 @@
 #include "tests/app/ProcessStats.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/service/ServerFixture.h"
+#include "tests/update/DemoVehicle.h"
 #include "update/CUpdateFileList.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/DownloadWorker.h"
@@ -80,15 +81,8 @@ std::string UpdateIdOf(const std::string& data) {
 }
 
 void SetVehicle(const std::string& server, const std::string& downloads) {
+    test::ChooseDemoVehicle(server, "road-bench");
     AppContext* c = GetAppContext();
-    g_useSsl = 0;
-    c->m_serverUrl = server;
-    c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("road-bench"));
-    CopyText(c->m_modelCode, "TB");
-    CopyText(c->m_submodelCode, "STD_M12");
-    CopyText(c->m_modelName, "브라바");
-    CopyText(c->m_submodelName, "브라바 12V");
-    c->m_fileName = kVehicle;
     c->m_naviSubPath.clear();
     c->m_selectedDrive[0] = c->m_naviPath[0] = '\0';
     CopyText(c->m_downloadPath, downloads);

@@ -23,6 +23,7 @@
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/service/ServerFixture.h"
+#include "tests/update/DemoVehicle.h"
 #include "update/CUpdateFileList.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/DLG_CAR_INFO.h"
@@ -40,30 +41,14 @@ namespace fs = std::filesystem;
 
 constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
 
-bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        h.host.Advance(250);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::TickUntil;
 
 class DownloadRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(server_.http().empty());
+        ASSERT_TRUE(test::ChooseDemoVehicle(server_.http(), "road-test"));
         AppContext* c = GetAppContext();
-        g_useSsl = 0;
-        c->m_serverUrl = server_.http();
-        c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("road-test"));
-        ASSERT_FALSE(c->m_accessToken.empty());
-        CopyText(c->m_modelCode, "TB");
-        CopyText(c->m_submodelCode, "STD_M12");
-        CopyText(c->m_modelName, "브라바");
-        CopyText(c->m_submodelName, "브라바 12V");
-        c->m_fileName = "TB_M_brava_12V";
         c->m_naviSubPath.clear();
         c->m_selectedDrive[0] = c->m_naviPath[0] = '\0';
         CopyText(c->m_downloadPath, dir_.path() + "/Download");

@@ -10,6 +10,7 @@
 #include "service/ServerApi.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/service/ServerFixture.h"
+#include "tests/update/DemoVehicle.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/FileCrc.h"
 #include "update/ListPaths.h"
@@ -47,16 +48,8 @@ protected:
         server_ = nullptr;
     }
     void SetUp() override {
+        ASSERT_TRUE(test::ChooseDemoVehicle(server_->http(), "update-test"));
         AppContext* c = GetAppContext();
-        g_useSsl = 0;
-        c->m_serverUrl = server_->http();
-        c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("update-test"));
-        ASSERT_FALSE(c->m_accessToken.empty());
-        CopyText(c->m_modelCode, "TB");
-        CopyText(c->m_submodelCode, "STD_M12");
-        CopyText(c->m_modelName, "브라바");
-        CopyText(c->m_submodelName, "브라바 12V");
-        c->m_fileName = "TB_M_brava_12V";
         model_ = download_ + "/TB_M_brava_12V";
         CopyText(c->m_sdSwVersionText, "TB.24.2.13.4.STD_M12");
         CopyText(c->m_sdMapVersion, "23.1");

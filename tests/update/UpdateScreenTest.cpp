@@ -83,15 +83,7 @@ struct Answers {
     ~Answers() { h.host.SetIdleHandler(nullptr); }
 };
 
-bool TickUntil(test::FrameHarness& h, const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        h.host.Advance(250);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::TickUntil;
 
 class UpdateScreenTest : public ::testing::Test {
 protected:
