@@ -77,26 +77,7 @@ protected:
     void ExpectServedFilesOnCard() {
         const std::string served = Served();
         ASSERT_FALSE(served.empty());
-        int files = 0;
-        for (const char* kind : {"map", "firmware"}) {
-            const fs::path root = fs::path(served) / kind;
-            for (const auto& entry : fs::recursive_directory_iterator(root)) {
-                if (!entry.is_regular_file()) continue;
-                const fs::path onCard = fs::path(card_) / fs::relative(entry.path(), root);
-                EXPECT_EQ(test::ReadFile(onCard), test::ReadFile(entry.path())) << onCard;
-                EXPECT_LE(std::abs(test::MtimeSeconds(onCard) - test::MtimeSeconds(entry.path())), 1) << onCard;
-                ++files;
-            }
-        }
-        EXPECT_GT(files, 0);
-    }
-    // Closes from the final screen with "예"; the program's exit code.
-    int CloseWithYes() {
-        run_.X().RequestClose(run_.MainWindow());
-        const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
-        if (question == 0) return -1;
-        run_.X().Click(question, kYesX, kYesY);
-        return run_.program.Wait(60s);
+        xtest::ExpectServedFiles(served, card_, 1);
     }
     std::string Trace() const { return run_.TraceLog(); }
     std::string Reports() const { return test::ReadFile(server_.data() + "/reports.jsonl"); }
@@ -135,7 +116,7 @@ TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) {
         EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
         EXPECT_EQ(fs::exists(card_ + "/keep.txt"), !format);
         EXPECT_NE(Trace().find("onFormatStart()"), format ? std::string::npos : 0) << "format road taken";
-        EXPECT_EQ(CloseWithYes(), 0);
+        EXPECT_EQ(run_.CloseWithYes(), 0);
         EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
     }
     EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
@@ -152,6 +133,6 @@ TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure
     ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 300s)) << Trace();
     EXPECT_NE(Trace().find("part_7.dat 검증실패."), std::string::npos) << Trace();
     EXPECT_FALSE(fs::exists(card_ + "/swversion"));
-    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Reports().find("1 files failed the copy to the card."), std::string::npos) << Reports();
 }

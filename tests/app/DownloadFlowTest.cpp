@@ -12,33 +12,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using xtest::NorvaleRun;
-namespace fs = std::filesystem;
 
-// The plain question's "예" and the skinned box's single "확  인" (both boxes 540 x 260).
-constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;
+// The skinned box's single "확  인" (the box 540 x 260).
+constexpr int kOkX = 270, kOkY = 205;
 constexpr int kListNextX = 346 + 105, kListNextY = 378 + 25;  // the model list's "다 음"
 constexpr int kModelRow0X = 400, kSubmodelRow0X = 650, kRow0Y = 200;
 constexpr int kSelectNextX = 705, kSelectNextY = 436;  // the selection's "다 음"
 constexpr int kStartX = 705, kStartY = 390;            // the update screen's start button
 constexpr const char* kModelFolder = "TF_H_dravon_telewave";
 constexpr const char* kUpdateId = "236";
-
-// Every file of the update's map and firmware folders is in the model folder, byte for
-// byte and with the server's modification time.
-void ExpectSameFiles(const std::string& served, const std::string& downloaded) {
-    int files = 0;
-    for (const char* kind : {"map", "firmware"}) {
-        const fs::path root = fs::path(served) / kind;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file()) continue;
-            const fs::path local = fs::path(downloaded) / fs::relative(entry.path(), root);
-            EXPECT_EQ(test::ReadFile(local), test::ReadFile(entry.path())) << local;
-            EXPECT_EQ(test::MtimeSeconds(local), test::MtimeSeconds(entry.path())) << local;
-            ++files;
-        }
-    }
-    EXPECT_GT(files, 0);
-}
 
 class DownloadFlow : public ::testing::Test {
 protected:
@@ -91,14 +73,10 @@ TEST_F(DownloadFlow, ChooseDownloadPauseResumeThenTheFinalScreenReportsOnClose) 
     ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("onDownloadEnd()") != std::string::npos; }, 300s)) << Trace();
     std::this_thread::sleep_for(1s);
     NorvaleRun::Keep(run_.Capture(), "download-final.png");
-    ExpectSameFiles(Served(), Downloaded());
+    xtest::ExpectServedFiles(Served(), Downloaded());
 
     // Closing from the final screen reports the finished update.
-    run_.X().RequestClose(run_.MainWindow());
-    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
-    ASSERT_NE(question, 0u);
-    run_.X().Click(question, kYesX, kYesY);
-    EXPECT_EQ(run_.program.Wait(60s), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
     const std::string reports = test::ReadFile(server_.data() + "/reports.jsonl");
     EXPECT_NE(reports.find("I'm ok"), std::string::npos) << reports;
@@ -117,11 +95,7 @@ TEST_F(DownloadFlow, KilledInTheMiddleTheNextRunDownloadsOnlyWhatIsMissing) {
     ChooseVehicle();
     run_.X().Click(run_.MainWindow(), kStartX, kStartY);
     ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("onDownloadEnd()") != std::string::npos; }, 300s)) << Trace();
-    ExpectSameFiles(Served(), Downloaded());
+    xtest::ExpectServedFiles(Served(), Downloaded());
     EXPECT_GE(before, 2);
-    run_.X().RequestClose(run_.MainWindow());
-    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
-    ASSERT_NE(question, 0u);
-    run_.X().Click(question, kYesX, kYesY);
-    EXPECT_EQ(run_.program.Wait(60s), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }

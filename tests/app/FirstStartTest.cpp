@@ -25,14 +25,6 @@ protected:
         ASSERT_TRUE(run_.SetUpWith(server_));
         run_.NoCard();
     }
-    // Closes with the exit question's "예" (the plain box's left button).
-    int CloseWithYes() {
-        run_.X().RequestClose(run_.MainWindow());
-        const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
-        if (!question) return -2;
-        run_.X().Click(question, kPairLeftX, kButtonY);
-        return run_.program.Wait(60s);
-    }
     // The box once its lines are painted.
     xtest::Shot PaintedBox(Window box) {
         xtest::Shot shot;
@@ -65,7 +57,7 @@ TEST_F(FirstStart, WithoutADisplayItSaysSoAndEndsWithOneBeforeTakingTheInstanceL
     // A normal start right after opens the window: nothing was left holding the lock.
     run_.UseServer(server_.http());
     ASSERT_NE(run_.StartAndWait(), 0u) << "no window after the failed starts";
-    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 TEST_F(FirstStart, WithoutAServerAddressItNamesTheSettingSendsNothingAndRetriesOnceItIsSet) {
@@ -84,7 +76,7 @@ TEST_F(FirstStart, WithoutAServerAddressItNamesTheSettingSendsNothingAndRetriesO
     EXPECT_FALSE(server_.Requests().empty());
     EXPECT_EQ(run_.CountInDebugLog(kNoAddressLine), 1);
     ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
-    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 TEST_F(FirstStart, SigtermEndsTheProgramWhileAMessageBoxIsOpen) {
@@ -112,7 +104,7 @@ TEST_F(FirstStart, AfterTheServerFailureRetryLoadsTheListWithoutARestart) {
     run_.X().Key(message, XK_Return);
     ASSERT_TRUE(xtest::PollUntil([&] { return run_.CountInDebugLog(kModelListEnd) >= 4; }, 60s)) << run_.DebugLog();
     ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
-    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 TEST_F(FirstStart, TheSpinnerTurnsWhileTheLoadingOverlayIsUp) {
@@ -127,5 +119,5 @@ TEST_F(FirstStart, TheSpinnerTurnsWhileTheLoadingOverlayIsUp) {
     EXPECT_GE(later.BrightPixels(240, 305, 660, 335), 20) << "the overlay is still up";
     EXPECT_GT(first.Differences(later, 178, 223, 228, 273), 0) << "the spinner did not move";
     ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
-    EXPECT_EQ(CloseWithYes(), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }

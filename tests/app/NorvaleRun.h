@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -77,6 +78,15 @@ public:
         return window_ = desktop_.WaitFor(kMainTitle, 60s);
     }
     Window MainWindow() const { return window_; }
+    // Closes the main window through the exit question's "예"; the program's exit code,
+    // -2 when the question did not come.
+    int CloseWithYes() {
+        desktop_.RequestClose(window_);
+        const Window question = desktop_.WaitFor(kMessageTitle, 30s);
+        if (!question) return -2;
+        desktop_.Click(question, kPlainYesX, kPlainButtonY);
+        return program.Wait(60s);
+    }
     Shot Capture() { return desktop_.Capture(window_); }
 
     // The model list has arrived and the wait overlay is gone: the model list screen
@@ -141,5 +151,23 @@ public:
     // Destroyed first: a program still running is killed before its X server goes.
     Child program;
 };
+
+// Every file of the served update's map and firmware folders is below `copy`, byte for
+// byte, its modification time within `slackSeconds` of the server's.
+inline void ExpectServedFiles(const std::string& served, const std::string& copy, int slackSeconds = 0) {
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const char* kind : {"map", "firmware"}) {
+        const fs::path root = fs::path(served) / kind;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path local = fs::path(copy) / fs::relative(entry.path(), root);
+            EXPECT_EQ(test::ReadFile(local), test::ReadFile(entry.path())) << local;
+            EXPECT_LE(std::abs(test::MtimeSeconds(local) - test::MtimeSeconds(entry.path())), slackSeconds) << local;
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
 
 }  // namespace xtest

@@ -39,17 +39,8 @@ constexpr int kTextPixels = 30;
 bool SelectionScreenShown(const Shot& shot) { return Bright(shot, kRegisterLine) >= kTextPixels; }
 
 constexpr const char* kModelListEnd = "=== NAVI_SVAPI_MODEL_LIST() END";
-// The plain question's "예" and the failure box's "확  인" (left of "재시도"; both boxes 540 x 260).
-constexpr int kYesX = 150, kYesY = 205, kOkX = 150, kOkY = 205;
-
-// Closes the program with the exit question's "예"; the program's exit code.
-int CloseWithYes(NorvaleRun& run) {
-    run.X().RequestClose(run.MainWindow());
-    const Window question = run.X().WaitFor(xtest::kMessageTitle, 30s);
-    if (!question) return -2;
-    run.X().Click(question, kYesX, kYesY);
-    return run.program.Wait(60s);
-}
+// The failure box's "확  인" (left of "재시도"; the box 540 x 260).
+constexpr int kOkX = 150, kOkY = 205;
 
 class SelectionFlow : public ::testing::Test {
 protected:
@@ -77,7 +68,7 @@ TEST_F(SelectionFlow, ACardNamingAListedVehicleGoesOnByItselfWithThatVehicleChos
     Shot shot;
     ASSERT_TRUE(xtest::PollUntil([&] { return Bright(shot = run_.Capture(), kStartButton) >= kTextPixels; }, 30s));
     NorvaleRun::Keep(shot, "selection-known-vehicle.png");
-    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(run_.TraceLog().find("UI_GetActive() : DLG_CAR_INFO"), std::string::npos) << run_.TraceLog();
 }
 
@@ -90,7 +81,7 @@ TEST_F(SelectionFlow, ACardNamingOnlyAListedModelOpensTheSelectionScreenWithoutT
     NorvaleRun::Keep(shot, "selection-card-model.png");
     EXPECT_LT(Bright(shot, kMismatchLine), kTextPixels) << "the card's model is preselected: no warning";
     EXPECT_GE(run_.CountInDebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. TB 자동 선택!"), 2);
-    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(run_.TraceLog().find("UI_GetActive() : DLG_CAR_SELECT"), std::string::npos);
 }
 
@@ -127,7 +118,7 @@ TEST_F(SelectionFlow, ACardNamingAnUnknownModelWaitsFiveSecondsForNextThenWarns)
     NorvaleRun::Keep(selection, "selection-unknown-model.png");
     EXPECT_GE(Bright(selection, kMismatchLine), kTextPixels) << "\"* SD카드에 차량 정보가 정확하지 않습니다.\"";
     EXPECT_EQ(run_.CountInDebugLog("자동 선택!"), 0);
-    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 TEST_F(SelectionFlow, AStoppedServerShowsTheRetryTextThenTheFailureMessageAfterThreeAttempts) {
@@ -199,5 +190,5 @@ TEST_F(SelectionFlow, PicturesClaimingGigabytesCostNothingAndAreLeftOut) {
     EXPECT_GT(peakKb, 0);
     EXPECT_LT(peakKb, 64 * 1024);
 #endif
-    EXPECT_EQ(CloseWithYes(run_), 0);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
