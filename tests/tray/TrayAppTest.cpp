@@ -17,7 +17,7 @@ using xtest::TrayRun;
 
 TEST(TrayApp, StartsNorvaleForASupportedCardOnlyAndEndsOnClose) {
     TrayRun run;
-    ASSERT_TRUE(run.Ready()) << "norvale-server or Xvfb did not start";
+    ASSERT_TRUE(run.Ready());
     xtest::Child launcher;
     launcher.pid = run.StartLauncher();
     ASSERT_TRUE(run.WaitForIcon()) << "no tray icon titled \"Norvale\"";
@@ -59,7 +59,7 @@ TEST(TrayApp, StartsNorvaleForASupportedCardOnlyAndEndsOnClose) {
 
 TEST(TrayApp, DoubleClickOnTheIconStartsNorvaleASingleClickDoesNot) {
     TrayRun run;
-    ASSERT_TRUE(run.Ready()) << "norvale-server or Xvfb did not start";
+    ASSERT_TRUE(run.Ready());
     if (!run.HasTray()) GTEST_SKIP() << "no XEmbed tray host (trayer) on this machine";
     xtest::Child launcher;
     launcher.pid = run.StartLauncher();
@@ -74,7 +74,7 @@ TEST(TrayApp, DoubleClickOnTheIconStartsNorvaleASingleClickDoesNot) {
 
 TEST(TrayApp, RightClickShowsTheMenuWhoseOpenStartsNorvaleAndCloseEndsTheLauncher) {
     TrayRun run;
-    ASSERT_TRUE(run.Ready()) << "norvale-server or Xvfb did not start";
+    ASSERT_TRUE(run.Ready());
     if (!run.HasTray()) GTEST_SKIP() << "no XEmbed tray host (trayer) on this machine";
     xtest::Child launcher;
     launcher.pid = run.StartLauncher();

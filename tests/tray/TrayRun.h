@@ -106,7 +106,7 @@ public:
     }
     ~TrayRun() { EndNorvale(); }
 
-    bool Ready() { return !server_.http().empty() && !run_.DisplayName().empty() && run_.X().Open(); }
+    ::testing::AssertionResult Ready() { return run_.SetUpWith(server_, NorvaleRun::TraceLog::Off); }
     NorvaleRun& Run() { return run_; }
     Desktop& X() { return run_.X(); }
     bool HasTray() const { return tray.pid > 0; }
