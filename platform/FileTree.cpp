@@ -15,13 +15,19 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool SplitComponents(const std::string& relative, std::vector<std::string>& parts) {
-    if (relative.empty() || relative[0] == '/' || relative[0] == '\\') return false;
+// Strict: every component must name an entry. Otherwise empty and "." components are
+// passed over (a folder to make may be written "NAVI//VX" or "./NAVI").
+bool SplitComponents(const std::string& relative, std::vector<std::string>& parts, bool strict = true) {
+    if ((strict && relative.empty()) || (!relative.empty() && (relative[0] == '/' || relative[0] == '\\'))) return false;
     std::string part;
     for (size_t i = 0; i <= relative.size(); ++i) {
         if (i == relative.size() || relative[i] == '/' || relative[i] == '\\') {
-            if (part.empty() || part == "." || part == "..") return false;
-            parts.push_back(part);
+            if (part == "..") return false;
+            if (part.empty() || part == ".") {
+                if (strict) return false;
+            } else {
+                parts.push_back(part);
+            }
             part.clear();
         } else {
             part += relative[i];
@@ -94,6 +100,32 @@ bool RemoveBelow(const std::string& root, const std::string& relative, Removal w
         }
     }
     return false;
+}
+
+bool CreateFoldersBelow(const std::string& root, const std::string& relative) {
+    std::vector<std::string> parts;
+    if (root.empty() || !SplitComponents(relative, parts, false)) {
+        errno = EINVAL;
+        return false;
+    }
+    UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return false;
+    for (const std::string& part : parts) {
+        UniqueFd next(::openat(folder.get(), part.c_str(), kFolderFlags));
+        if (next.get() < 0 && errno == ENOENT) {
+            // Another process may make it between the two calls: EEXIST is no error.
+            if (::mkdirat(folder.get(), part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            next = UniqueFd(::openat(folder.get(), part.c_str(), kFolderFlags));
+        }
+        if (next.get() < 0) {
+            // O_DIRECTORY with O_NOFOLLOW may answer ENOTDIR for a link: tell the two apart.
+            struct stat st {};
+            if (::fstatat(folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+            return false;
+        }
+        folder = std::move(next);
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -17,4 +17,12 @@ enum class Removal {
 // ".." component is refused. True when the place is gone afterwards (or was never there).
 bool RemoveBelow(const std::string& root, const std::string& relative, Removal what);
 
+// Makes the folder `relative` (components separated by "/" or "\") below the folder
+// `root`, with every missing folder on the way (mode 0755); existing ones are kept. As
+// with RemoveBelow, the root may be reached through symbolic links and nothing below it
+// is: a link on the way (errno ELOOP) or a file (ENOTDIR) refuses the folder. Empty and
+// "." components are passed over; an absolute path or a ".." component is refused
+// (EINVAL). An empty `relative` only checks that the root is a folder.
+bool CreateFoldersBelow(const std::string& root, const std::string& relative);
+
 }  // namespace platform

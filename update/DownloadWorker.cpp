@@ -1,12 +1,15 @@
 #include "update/DownloadWorker.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "platform/DebugOutput.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "service/DownloadState.h"
 #include "service/ServerApi.h"
@@ -47,7 +50,11 @@ void LogBoth(const std::string& line) {
 
 class Worker {
 public:
-    explicit Worker(const DownloadWorkerParams& params) : p_(params), list_(*params.list) {}
+    explicit Worker(const DownloadWorkerParams& params)
+        : p_(params),
+          list_(*params.list),
+          downloadFolder_(std::filesystem::path(params.modelDirectory).parent_path().string()),
+          modelFolder_(std::filesystem::path(params.modelDirectory).filename().string()) {}
 
     void Run() {
         if (p_.deleteVersionMarkers) p_.deleteVersionMarkers(p_.modelDirectory);
@@ -115,7 +122,12 @@ private:
         UpdateFileEntry& e = list_.Entry(index);
         const std::string rel = RelativePath(e.localPath);
         const std::string dest = FullPath(rel);
-        platform::CreateFolders(std::filesystem::path(dest).parent_path().string());
+        if (!MakeFolderOf(rel)) {
+            // As for a target that cannot be opened: the file fails its size check.
+            SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
+            return true;
+        }
         const std::string url = MakeFileDownloadPath(p_.updateId, e.isMap != 0, e.serverPath);
         if (e.complete && e.localSize != 0) {
             LogBoth("이미 파일이 존재. (정상적인 파일), " + dest);
@@ -137,6 +149,19 @@ private:
         }
         Check(index, e, dest);
         return true;
+    }
+
+    // The folders from the model folder down to the file's are made or opened without
+    // following a symbolic link: a link planted there (the model folder itself included)
+    // must not send the file, or what is read as present, elsewhere. The download folder
+    // the user chose may itself be a link.
+    bool MakeFolderOf(const std::string& rel) const {
+        const std::string below = std::filesystem::path(ModelFilePath(modelFolder_, rel)).parent_path().string();
+        if (platform::CreateFoldersBelow(downloadFolder_, below)) return true;
+        const char* why = std::strerror(errno);
+        TraceLog("[download error] folder %s/%s refused : %s", downloadFolder_.c_str(), below.c_str(), why);
+        DebugLog("[download error] folder %s/%s refused : %s[%d]", downloadFolder_.c_str(), below.c_str(), why, __LINE__);
+        return false;
     }
 
     // Size, CRC, the server's time and the CRC cache of a downloaded file.
@@ -208,6 +233,8 @@ private:
 
     const DownloadWorkerParams& p_;
     CUpdateFileList& list_;
+    const std::string downloadFolder_;  // where the model folder lives
+    const std::string modelFolder_;     // its name
     UI_HTTP_Downloader downloader_;
     std::string prefix_;
     std::size_t skip_ = 0;

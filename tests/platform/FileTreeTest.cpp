@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/FileTree.h"
@@ -67,6 +69,47 @@ TEST_F(FileTreeTest, ContentsKeepTheFolderAndFileKeepsFolders) {
     fs::create_directory_symlink(outside_, root_ + "/L");
     EXPECT_FALSE(RemoveBelow(root_, "L", Removal::Contents));
     EXPECT_TRUE(Outside());
+}
+
+// Folders are made below the root without passing a link; the root itself may be one.
+TEST_F(FileTreeTest, FoldersAreMadeBelowTheRootButNeverThroughALink) {
+    using platform::CreateFoldersBelow;
+    const std::string linkedRoot = dir_ / "LinkedDownload";
+    fs::create_directory_symlink(root_, linkedRoot);
+    struct Case {
+        const char* relative;
+        bool made;
+        int error;  // errno when refused
+    };
+    const Case cases[] = {
+        {"M/NAVI/VX/new/deeper", true, 0},
+        {"M\\DATA\\new", true, 0},
+        {"M//NAVI/./VX2/", true, 0},
+        {"", true, 0},
+        {"LINKEDTOP", true, 0},  // made fresh
+        {"M/LINKED", false, ELOOP},
+        {"M/LINKED/made-outside", false, ELOOP},
+        {"M/NAVI/link/x", false, ELOOP},
+        {"M/file-link/x", false, ELOOP},
+        {"M/DATA/c.dat/x", false, ENOTDIR},
+        {"../outside/x", false, EINVAL},
+        {"M/../../outside/x", false, EINVAL},
+        {"/M/NAVI", false, EINVAL},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(CreateFoldersBelow(linkedRoot, c.relative), c.made) << c.relative;
+        if (c.made) {
+            std::string native = c.relative;
+            std::replace(native.begin(), native.end(), '\\', '/');
+            EXPECT_TRUE(fs::is_directory(root_ + "/" + native)) << c.relative;
+        } else {
+            EXPECT_EQ(errno, c.error) << c.relative;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
+    EXPECT_FALSE(CreateFoldersBelow(root_ + "/M/DATA/c.dat", "x"));  // a root that is a file
+    EXPECT_TRUE(fs::is_symlink(root_ + "/M/LINKED"));
 }
 
 }  // namespace

@@ -25,9 +25,11 @@
 #include "tests/service/ServerFixture.h"
 #include "tests/update/DemoVehicle.h"
 #include "update/CUpdateFileList.h"
+#include "update/DownloadWorker.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/ListPaths.h"
+#include "update/ModelInfoOperations.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -306,4 +308,83 @@ TEST_F(DownloadRoadTest, TheServerStoppedInTheMiddlePausesAndTheResumeCompletesO
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_TRUE(boxes.titles.empty());
     ExpectServerFiles(first->data());
+}
+
+namespace {
+
+// The results of event 90 the worker sent, by local path.
+std::vector<std::pair<std::string, int>> g_fileResults;
+void NoteFileResult(int code, std::uint32_t a, std::uint32_t, const char* text) {
+    if (code == kEventFileDone) g_fileResults.emplace_back(text ? text : "", static_cast<int>(a));
+}
+
+}  // namespace
+
+// A symbolic link planted below the download folder (as the model folder, or as a folder
+// inside it) fails the files below it: nothing is written or read through the link, and
+// the other files still come. The download folder the user chose may itself be a link.
+TEST_F(DownloadRoadTest, ALinkPlantedBelowTheDownloadFolderFailsItsFilesAndNothingPassesThrough) {
+    struct Case {
+        const char* name;
+        const char* link;     // the planted link, below the download folder
+        const char* failing;  // where files fail: a prefix of their path below the download folder
+    };
+    const Case cases[] = {
+        {"model folder", "TB_M_brava_12V", "TB_M_brava_12V/"},
+        {"map folder", "TB_M_brava_12V/NAVI", "TB_M_brava_12V/NAVI/"},
+        {"none", nullptr, nullptr},
+    };
+    const std::string real = dir_ / "elsewhere";  // the disk the download folder really is on
+    const std::string linkedRoot = dir_ / "Linked";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, linkedRoot);
+    CopyText(GetAppContext()->m_downloadPath, linkedRoot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(real);
+        fs::create_directories(real);
+        const std::string outside = dir_ / "outside";
+        fs::remove_all(outside);
+        fs::create_directories(outside + "/NAVI");
+        ModelInfoOperations operations;
+        ASSERT_EQ(operations.LoadVersionInfo(), 1);
+        ASSERT_EQ(operations.GetModelInfo(), 1);
+        // Planted once the lists are in (an older model folder's contents are cleared
+        // when the list is fetched).
+        if (c.link) {
+            fs::remove_all(real + "/" + c.link);
+            fs::create_directories(fs::path(real + "/" + c.link).parent_path());
+            fs::create_directory_symlink(outside, real + "/" + c.link);
+        }
+        DownloadWorkerParams params;
+        params.list = &UpdateFiles();
+        params.cache = &CrcCache();
+        params.modelDirectory = linkedRoot + "/TB_M_brava_12V";
+        params.server = GetAppContext()->m_serverUrl;
+        params.updateId = GetAppContext()->m_resp_update_id;
+        g_fileResults.clear();
+        g_pfnDownloadEvent = NoteFileResult;
+        RunDownloadWorker(params);
+        g_pfnDownloadEvent = nullptr;
+
+        ASSERT_EQ(g_fileResults.size(), static_cast<size_t>(UpdateFiles().DownloadCount()));
+        int failed = 0;
+        for (const auto& [path, result] : g_fileResults) {
+            const std::string below = path.substr(linkedRoot.size() + 1);
+            const bool fails = c.failing && below.rfind(c.failing, 0) == 0;
+            EXPECT_EQ(result, fails ? kFileSizeDiffers : kFileOk) << below;
+            failed += fails ? 1 : 0;
+        }
+        if (c.failing) {
+            EXPECT_GT(failed, 0);
+        }
+        if (c.link && std::string(c.link).find('/') != std::string::npos) {
+            EXPECT_LT(failed, static_cast<int>(g_fileResults.size()));  // the files beside the link still come
+        }
+        EXPECT_TRUE(fs::is_empty(outside + "/NAVI"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(real + "/" + c.link));
+        }
+    }
 }
