@@ -109,21 +109,65 @@ CopyOutcome CopyData(int in, int out, std::uint64_t total, const CopyProgress& p
 
 }  // namespace
 
-CopyOutcome CopyFileWithProgress(const std::string& src, const std::string& dst, const CopyProgress& progress) {
+CopyOutcome CopyFileWithProgress(const std::string& src, const std::string& dst, const CopyProgress& progress,
+                                 UnflushedFile* unflushed) {
     UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat source {};
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode)) return CopyOutcome::Failed;
     UniqueFd out = OpenDestination(dst, source);
     if (out.get() < 0) return CopyOutcome::Failed;
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    CopyOutcome outcome = CopyData(in.get(), out.get(), static_cast<std::uint64_t>(source.st_size), progress);
-    if (outcome == CopyOutcome::Copied && (::fsync(out.get()) != 0 || !out.close())) outcome = CopyOutcome::Failed;
-    if (outcome != CopyOutcome::Copied) {
-        // Only the file this call opened and truncated is removed: dst is no link.
-        out.close();
-        ::unlink(dst.c_str());
+    const CopyOutcome outcome = CopyData(in.get(), out.get(), static_cast<std::uint64_t>(source.st_size), progress);
+    if (outcome == CopyOutcome::Copied) {
+        UnflushedFile copied(std::move(out), dst);
+        if (!unflushed) return copied.Flush() ? outcome : CopyOutcome::Failed;
+        *unflushed = std::move(copied);
+        return outcome;
     }
+    // Only the file this call opened and truncated is removed: dst is no link.
+    out.close();
+    ::unlink(dst.c_str());
     return outcome;
+}
+
+bool UnflushedFile::Flush(bool volumeSynced) {
+    if (fd_.get() < 0) return false;
+    if (Finish(volumeSynced) && fd_.close()) return true;
+    // Only the file the copy opened and truncated is removed: its path is no link.
+    fd_.close();
+    ::unlink(path_.c_str());
+    return false;
+}
+
+bool UnflushedFile::Finish(bool volumeSynced) {
+    if (!volumeSynced) return ::fsync(fd_.get()) == 0;
+    // The volume's sync wrote the data and the metadata already; waiting on the file's own
+    // range collects the write errors it met, as fsync would report them.
+    return ::sync_file_range(fd_.get(), 0, 0,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+}
+
+FlushQueue::FlushQueue(std::function<void(int tag)> failed, std::size_t open)
+    : failed_(std::move(failed)), open_(open == 0 ? 1 : open) {}
+
+void FlushQueue::Add(UnflushedFile file, int tag) {
+    if (due_.size() >= open_) FlushAll();
+    due_.emplace_back(std::move(file), tag);
+}
+
+bool FlushQueue::FlushAll(const std::function<bool()>& stop) {
+    // One sync of the whole volume first: it takes every due file in one stream and
+    // commits the metadata once, where a flush per file waits for the medium each time.
+    // When it reports a problem, each file gets its own full flush, which tells which
+    // one failed.
+    const bool volumeSynced = !due_.empty() && ::syncfs(due_.front().first.fd_.get()) == 0;
+    while (!due_.empty()) {
+        if (stop && stop()) return false;
+        auto [file, tag] = std::move(due_.front());
+        due_.pop_front();
+        if (!file.Flush(volumeSynced) && failed_) failed_(tag);
+    }
+    return true;
 }
 
 bool SyncFolder(const std::string& folder) {

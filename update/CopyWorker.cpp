@@ -62,6 +62,8 @@ public:
             if (!CopyOne(entry)) break;
             if (result_.stopped) return result_;
         }
+        FlushCopiedFiles();
+        if (result_.stopped) return result_;
         SyncCreatedFolders();
         if (!result_.rootMissing && result_.failed == 0) Verify();
         if (result_.stopped) return result_;
@@ -97,15 +99,19 @@ private:
         }
         CreateFoldersFor(dst);
         Send(kCopyEventFileSize, entry.size, entry.localPath);
+        platform::UnflushedFile unflushed;
         const platform::CopyOutcome outcome =
-            platform::CopyFileWithProgress(src, dst, [this](std::uint64_t total, std::uint64_t done) {
-                if (Quitting()) {
-                    g_copyAborted = true;
-                    return platform::CopyAnswer::Stop;
-                }
-                Send(kCopyEventBytes, done, {});
-                return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
-            });
+            platform::CopyFileWithProgress(
+                src, dst,
+                [this](std::uint64_t total, std::uint64_t done) {
+                    if (Quitting()) {
+                        g_copyAborted = true;
+                        return platform::CopyAnswer::Stop;
+                    }
+                    Send(kCopyEventBytes, done, {});
+                    return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
+                },
+                &unflushed);
         if (outcome == platform::CopyOutcome::Stopped && Quitting()) {
             Stop();
             return true;
@@ -116,6 +122,8 @@ private:
                 platform::SetFileTimes(dst, *time);
                 TraceLog("[SET TIME] ftLastWriteTime:  %u", static_cast<unsigned>(*time / 1000000000));
             }
+            // The times go with the file's flush, which comes later.
+            flushes_.Add(std::move(unflushed), static_cast<int>(copiedFiles_.size()));
             copiedFiles_.push_back({&entry, dst, src});
             ++result_.copied;
         } else {
@@ -141,6 +149,23 @@ private:
             createdFolders_.insert(folder.parent_path().string());
         }
         filesIn_.insert(fs::path(file).parent_path().string());
+    }
+
+    // The copy loop only starts each file on its way to the card, so that the card takes
+    // the whole tree in one stream; here the loop waits until every file is on it. The
+    // screen shows the read-back meanwhile: the copy is done, the card is being checked.
+    void FlushCopiedFiles() {
+        if (!flushes_.Empty() && !result_.rootMissing && result_.failed == 0) Send(kCopyEventVerify, 0, {});
+        if (!flushes_.FlushAll([this] { return Quitting(); })) Stop();
+    }
+
+    // A file whose data did not reach the card is no copy: it is gone from the card and
+    // counted failed, so nothing is read back.
+    void FlushFailed(int index) {
+        const Copied& c = copiedFiles_[static_cast<std::size_t>(index)];
+        LogBoth(c.entry->localPath + " 복사실패.");
+        --result_.copied;
+        ++result_.failed;
     }
 
     void SyncCreatedFolders() {
@@ -197,6 +222,7 @@ private:
     std::string root_;  // the card root without its trailing '/'
     CopyWorkerResult result_;
     std::vector<Copied> copiedFiles_;
+    platform::FlushQueue flushes_{[this](int index) { FlushFailed(index); }};
     std::set<std::string> createdFolders_, filesIn_;
 };
 

@@ -43,19 +43,24 @@ std::vector<std::string> MakeTree(const std::string& root) {
     return files;
 }
 
-// The copy the card road makes: folders created and synced, every file copied and fsynced.
+// The copy the card road makes: folders created, every file copied and handed to the
+// flush queue, then the files flushed and the folders synced.
 bool CopyTree(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
     std::vector<std::string> created;
     bool ok = fs::create_directory(target);
+    platform::FlushQueue flushes([&ok](int) { ok = false; });
     for (const std::string& relative : files) {
         const std::string folder = fs::path(target + "/" + relative).parent_path().string();
         if (fs::create_directory(folder)) created.push_back(folder);
         auto progress = [](std::uint64_t total, std::uint64_t done) {
             return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
         };
-        ok = platform::CopyFileWithProgress(source + "/" + relative, target + "/" + relative, progress) ==
+        platform::UnflushedFile copied;
+        ok = platform::CopyFileWithProgress(source + "/" + relative, target + "/" + relative, progress, &copied) ==
                  platform::CopyOutcome::Copied && ok;
+        flushes.Add(std::move(copied), 0);
     }
+    ok = flushes.FlushAll() && ok;
     for (const std::string& folder : created) ok = platform::SyncFolder(folder) && ok;
     return platform::SyncFolder(target) && ok;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/FailingMedium.h"
 #include "tests/TestSupport.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/CopyEvents.h"
@@ -193,6 +194,30 @@ TEST(CopyWorkerTest, AFullCardFailsTheFileThatDoesNotFit) {
     EXPECT_EQ(result.copied, 3);
     EXPECT_FALSE(t.MarkersOnCard());
     EXPECT_EQ(t.ejects_, 0);
+}
+
+// A card that takes the data into the cache and fails to store it: the copy loop sees
+// nothing wrong, the flush after it does; the file counts as failed, there is no read-back
+// and no markers, and nothing is ejected.
+TEST(CopyWorkerTest, AFileThatFailsItsFlushFailsTheCopy) {
+    test::FailingMedium medium;
+    if (!medium.Reason().empty()) GTEST_SKIP() << medium.Reason() << ": no failing card here";
+    CardCopy t;
+    t.Add("/NAVI/VX/DATA/big.dat", std::string(16 << 20, 'z'));
+    t.card_ = medium.Path();
+    t.params_.destinationRoot = t.card_ + "/";
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_FALSE(result.Good());
+    EXPECT_GE(result.failed, 1);
+    EXPECT_EQ(result.copied + result.failed, static_cast<int>(t.params_.files.size()));
+    EXPECT_FALSE(result.markersWritten);
+    EXPECT_FALSE(t.MarkersOnCard());
+    EXPECT_EQ(t.ejects_, 0);
+    EXPECT_EQ(t.events_.back().type, kCopyEventEnd);
+    // No file was read back: the flush already failed the copy.
+    int verifyEvents = 0;
+    for (const Event& e : t.events_) verifyEvents += e.type == kCopyEventVerify ? 1 : 0;
+    EXPECT_LE(verifyEvents, 1);
 }
 
 TEST(CopyWorkerTest, TheProgramClosingStopsTheCopyWithoutMarkers) {
