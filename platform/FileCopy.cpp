@@ -181,9 +181,12 @@ bool ReadUncached(const std::string& path, const std::function<bool(const void* 
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // Only clean pages leave the cache: flush first, then drop them, so every block below
-    // comes from the medium itself.
-    if (::fdatasync(fd.get()) != 0 && errno != EINVAL) return false;
+    // Only clean pages leave the cache: write out what is dirty first, then drop them, so
+    // every block below comes from the medium itself. (Making the data durable is the
+    // flush's job, before this; here it only has to be on the medium.)
+    if (::sync_file_range(fd.get(), 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+        return false;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     auto buffer = std::make_unique<char[]>(kReadBlockSize);

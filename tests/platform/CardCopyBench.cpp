@@ -1,8 +1,10 @@
 // Card copy benchmark: a 1 GiB tree of 200 files in 10 folders copied to a card-like
-// folder on this disk, file by file through CopyFileWithProgress (each file fsynced, each
-// created folder synced, the target's root synced at the end), against `cp -r` of the same
-// tree followed by `sync`, in the same run, alternating, medians. Then the read-back of the
-// copied tree through ReadUncached beside plain reads of the same files from the cache.
+// folder on this disk the way the card road copies (each file through CopyFileWithProgress
+// into a FlushQueue, all of them flushed after the loop, then each created folder and the
+// target's root synced), against `cp -r` of the same tree followed by `sync`, in the same
+// run, alternating, medians. Both sides read the source from the page cache and start
+// with the target's disk synced. Then the read-back of the copied tree through
+// ReadUncached beside plain reads of the same files from the cache.
 //   build/bin/platform_card_copy_bench [rounds] [folder on the disk to measure]
 #include <algorithm>
 #include <cstdio>
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
     }
     const double oursMedian = Median(ours), cpMedian = Median(cp);
     std::printf("copy of 1 GiB, %d files, with the final flush (median of %d):\n", kFiles, rounds);
-    std::printf("  CopyFileWithProgress + SyncFolder: %7.3f s  %7.1f MiB/s\n", oursMedian, MiBPerSecond(oursMedian));
+    std::printf("  our copy with its flush:           %7.3f s  %7.1f MiB/s\n", oursMedian, MiBPerSecond(oursMedian));
     std::printf("  cp -r + sync:                      %7.3f s  %7.1f MiB/s\n", cpMedian, MiBPerSecond(cpMedian));
     std::printf("ratio to cp: %.2f x\n", cpMedian / oursMedian);
 
