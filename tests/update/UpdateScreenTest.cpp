@@ -288,8 +288,11 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     // Resume by mouse: the button keeps no focused look after the release.
     holdFirst = false;
     h->Click(kStartX, kStartY);
-    EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
-    EXPECT_EQ(screen->m_keys.FocusedStop(), -1);
+    // The resumed worker may finish the list, and the screen close, within the click.
+    if (g_pUpdateScreen == screen) {
+        EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+        EXPECT_EQ(screen->m_keys.FocusedStop(), -1);
+    }
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
     EXPECT_EQ(finalShown, std::vector<int>{0});
 }
