@@ -84,6 +84,8 @@ int DLG_WAIT_PROGRESS::OnMouseUp(int x, int y, unsigned flags) {
     return y < kTitleBarHeight && m_pParent ? m_pParent->OnMouseUp(x, y, flags) : 0;
 }
 
+int DLG_WAIT_PROGRESS::OnWindowClose() { return m_pParent ? m_pParent->OnWindowClose() : 0; }
+
 void DLG_WAIT_PROGRESS::OnDestroy() {
     m_panel.Unload();
     delete this;

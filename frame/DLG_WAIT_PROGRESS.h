@@ -19,6 +19,8 @@ public:
     void OnDestroy() override;
     int OnMouseDown(int x, int y, unsigned flags) override;
     int OnMouseUp(int x, int y, unsigned flags) override;
+    // The window manager's close is the screen below's to answer, as its close button is.
+    int OnWindowClose() override;
 
     // Draws the overlay and presents only its area.
     void PaintNow();

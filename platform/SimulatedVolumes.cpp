@@ -75,7 +75,8 @@ bool ReadEntry(const Json::Value& entry, const fs::path& base, Volume& volume) {
     volume.root = RootFolder(entry["root"].asString(), base);
     volume.simulated = true;
     return ReadType(entry, volume.type) && ReadText(entry, "label", volume.label) &&
-           ReadText(entry, "filesystem", volume.fileSystem) && ReadSize(entry, "total_bytes", volume.totalBytes) &&
+           ReadText(entry, "filesystem", volume.fileSystem) &&
+           ReadText(entry, "device", volume.device) && ReadSize(entry, "total_bytes", volume.totalBytes) &&
            ReadSize(entry, "free_bytes", volume.freeBytes) && ReadCommand(entry, volume.formatCommand);
 }
 

@@ -17,7 +17,7 @@ struct Volume {
     DriveType type = DriveType::Fixed;
     std::string label;       // volume label, may be empty
     std::string fileSystem;  // "FAT32", "FAT", "exFAT", "NTFS", else the kernel's type upper-cased
-    std::string device;      // what is mounted: "/dev/sdb1", "//nas/share"; empty when simulated
+    std::string device;      // what is mounted: "/dev/sdb1", "//nas/share"; a simulated one may name one
     bool simulated = false;
     // Simulated volumes only: fixed sizes (else the root folder's own) and the command
     // that formats the volume, "{root}" standing for its root.

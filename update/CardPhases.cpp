@@ -31,6 +31,7 @@
 #include "update/CopyEvents.h"
 #include "update/CopyWorker.h"
 #include "update/DLG_CAR_INFO.h"
+#include "update/FormattedCard.h"
 #include "update/RunFormat.h"
 #include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
@@ -108,6 +109,7 @@ void DLG_CAR_INFO::onFormatStart() {
         onCopyFinish();
         return;
     }
+    m_formattedCard = *volume;
     LogBoth("다운로드가 완료된 상태. 포맷 시작.");
     SetUpdateState(CURRENT_STATE_FORMAT_START);
     ShowWaitOverlay();
@@ -138,19 +140,33 @@ void DLG_CAR_INFO::onFormatEnd() {
     SetUpdateState(CURRENT_STATE_FORMAT_END);
     m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, true);
     AppContext& context = *GetAppContext();
-    // The card may come back at another mount point: when the old root is gone, the
-    // drive scan's card is the one just formatted.
-    const std::string before = CardRoot();
     m_driveCount = ScanRemovableDrives();
-    if (!platform::VolumeOfPath(before) || platform::VolumeOfPath(before)->root != before)
-        CopyText(context.m_naviPath, context.m_selectedDrive);
     if (context.m_formatResult) {
-        onCopyStart();
-        return;
+        const std::optional<platform::Volume> card = FindFormattedCard(platform::ListVolumes(), m_formattedCard);
+        if (card) FollowFormattedCard(card->root);
+        const std::string problem = FormattedCardProblem(card);
+        if (problem.empty()) {
+            onCopyStart();
+            return;
+        }
+        LogBoth(problem);
     }
     ShowMessage(kFormatFailedMessage, "포맷", MB_OK);
     RetryCardPhase();
     context.m_formatResult = false;
+}
+
+// The card came back from its format at `root`: every phase after it works there.
+void DLG_CAR_INFO::FollowFormattedCard(const std::string& root) {
+    const std::string before = m_formattedCard.root;
+    if (root == before) return;
+    LogBoth("포맷 후 SD 카드 경로 변경: " + before + " -> " + root);
+    AppContext& context = *GetAppContext();
+    CopyText(context.m_naviPath, root);
+    std::string selected = context.m_selectedDrive;
+    if (!selected.empty() && selected.back() != '/') selected += '/';
+    if (selected == before) CopyText(context.m_selectedDrive, root);
+    m_targetRoot = root;
 }
 
 void DLG_CAR_INFO::onSDCardDropStart() {

@@ -599,6 +599,14 @@ int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
     }
 }
 
+// A format cannot be interrupted half way without spoiling the card: while the helper
+// runs, the window manager's close is ignored like the disabled close button.
+int DLG_CAR_INFO::OnWindowClose() {
+    if (m_currentState != CURRENT_STATE_FORMAT_START) return 0;
+    TraceLog("포맷 작업 중: 창 닫기 무시.");
+    return 1;
+}
+
 void DLG_CAR_INFO::OnTick() {
     const int drives = ScanRemovableDrives();
     if (drives != m_driveCount) {

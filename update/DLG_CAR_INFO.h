@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/DLG_BASE.h"
+#include "platform/Volume.h"
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
@@ -55,6 +56,7 @@ public:
     int OnMouseUp(int x, int y, unsigned flags) override;
     // Tab, Space and Enter (see KeyboardFocus); Enter presses the start button.
     int OnKeyDown(int key) override;
+    int OnWindowClose() override;
 
     virtual void SetUpdateState(int state);
     int GetUpdateState() const { return m_currentState; }
@@ -126,6 +128,7 @@ public:
     int m_copyFailed = 0;      // files that failed the copy, the size or the read-back
     bool m_copyGood = false;   // every file is on the card, checked, and the markers written
     int m_driveCount = 0;
+    platform::Volume m_formattedCard;  // the card as it was when its format began
 
     UICC m_actionCc;
     UICC m_toggleCc;
@@ -143,6 +146,7 @@ private:
     bool RefuseFilesTooLargeForCard();
     void RetryCardPhase();
     void OnFormatWorkerDone(bool formatted);
+    void FollowFormattedCard(const std::string& root);
     void OnDeleteWorkerDone(int result);
     void OnCopyWorkerDone(const CopyWorkerResult& result);
     // Hands a task from a worker to the UI thread; it runs only while this screen lives.

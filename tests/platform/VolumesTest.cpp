@@ -30,7 +30,8 @@ TEST(SimulatedVolumes, ReadsEntriesWithDefaultsAndSkipsBadOnes) {
     test::TempDir dir;
     test::WriteFile(dir / "volumes.json", R"({ "volumes": [
       { "root": "cards/b", "label": "NAVI", "type": "removable", "filesystem": "FAT32",
-        "total_bytes": 7948206080, "free_bytes": 7000000000, "format_command": ["/bin/fmt", "{root}"] },
+        "total_bytes": 7948206080, "free_bytes": 7000000000, "format_command": ["/bin/fmt", "{root}"],
+        "device": "/dev/sdz1" },
       { "root": "/data/fixed/", "type": "fixed", "filesystem": "EXT4" },
       { "root": "/net/share", "type": "remote" },
       { "root": "/tmp/a" },
@@ -57,6 +58,8 @@ TEST(SimulatedVolumes, ReadsEntriesWithDefaultsAndSkipsBadOnes) {
     EXPECT_EQ(card.totalBytes, 7948206080u);
     EXPECT_EQ(card.freeBytes, 7000000000u);
     EXPECT_EQ(card.formatCommand, (std::vector<std::string>{"/bin/fmt", "{root}"}));
+    EXPECT_EQ(card.device, "/dev/sdz1");
+    EXPECT_TRUE(volumes[2].device.empty());
     EXPECT_TRUE(card.simulated);
     EXPECT_NE(error.find("volume 4 skipped"), std::string::npos);
     EXPECT_NE(error.find("volume 8 skipped"), std::string::npos);

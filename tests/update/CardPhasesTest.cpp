@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "tests/update/UpdateFixture.h"
 #include "update/CUpdateFileList.h"
 #include "update/DLG_CAR_INFO.h"
+#include "update/FormattedCard.h"
 #include "update/ListPaths.h"
 #include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
@@ -153,6 +155,7 @@ protected:
         while (finalShown.empty() && std::chrono::steady_clock::now() < end &&
                !(g_pUpdateScreen == screen && screen->StartButtonLabel() == "재시도")) {
             h.host.Advance(250);
+            if (onStep) onStep();
             std::this_thread::sleep_for(10ms);
         }
     }
@@ -180,6 +183,7 @@ protected:
     std::vector<int> finalShown;
     int boxes = 0;
     bool formatWarning = false;
+    std::function<void()> onStep;  // called between the steps of Run
 };
 
 }  // namespace
@@ -299,4 +303,125 @@ TEST_F(CardPhasesTest, AnEmptyListEndsOnTheFinalScreen) {
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_FALSE(g_copyFinished);
     EXPECT_FALSE(fs::exists(Card("swversion")));
+}
+
+// While the format helper runs, the window manager's close is ignored as the disabled
+// close button is (no question, the program goes on); the update then ends as usual.
+TEST_F(CardPhasesTest, TheWindowManagersCloseIsIgnoredDuringTheFormat) {
+    const std::string go = dir_ / "go";
+    DescribeCard({"FAT32", "while [ ! -e \"" + go + "\" ]; do sleep 0.05; done\n" + kEmptyCard, ""});
+    setenv("NORVALE_FORMAT_TIMEOUT", "60", 1);
+    auto h = Open();
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    bool closed = false;
+    onStep = [&] {
+        if (closed || g_pUpdateScreen != screen || screen->GetUpdateState() != CURRENT_STATE_FORMAT_START) return;
+        closed = true;
+        const int boxesBefore = boxes;
+        h->host.InjectClose(h->Id());
+        h->host.Advance(500);
+        const std::vector<platform::WindowId> windows = h->host.Windows();
+        EXPECT_NE(std::find(windows.begin(), windows.end(), h->Id()), windows.end());
+        EXPECT_FALSE(g_isQuitting);
+        EXPECT_EQ(boxes, boxesBefore);
+        EXPECT_EQ(g_pUpdateScreen, screen);
+        test::WriteFile(go, "");
+    };
+    Run(*h, true);
+    onStep = nullptr;
+    unsetenv("NORVALE_FORMAT_TIMEOUT");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(g_copyFinished);
+    ASSERT_EQ(finalShown, std::vector<int>{0});
+    ExpectListOnCard();
+}
+
+// With two removable drives the card may come back from its format at another mount
+// point (its label changed): the update follows it by its device and goes on only on
+// FAT32; the other drive is never touched.
+TEST_F(CardPhasesTest, TheFormattedCardIsFoundAgainByItsDevice) {
+    struct Case {
+        const char* name;
+        const char* device;          // the simulated card's device, "" for none
+        const char* fileSystemAfter;  // what the format left
+        bool good;
+    } const cases[] = {
+        {"moved, FAT32", "/dev/sdz1", "FAT32", true},
+        {"moved, the format chose FAT16", "/dev/sdz1", "FAT", false},
+        {"moved, nothing to find it by", "", "FAT32", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string disk = dir_ / "disk", moved = dir_ / "card-new";
+        test::WriteFile(disk + "/data.bin", "disk");
+        const auto volumes = [&](const std::string& card, const std::string& fileSystem) {
+            return "{ \"volumes\": [ { \"root\": \"" + disk +
+                   "\", \"type\": \"removable\", \"filesystem\": \"FAT32\" }, { \"root\": \"" + card +
+                   "\", \"type\": \"removable\", \"filesystem\": \"" + fileSystem + "\", \"device\": \"" +
+                   c.device + "\", \"format_command\": [\"" + dir_ / "format.sh" + "\", \"{root}\"] } ] }";
+        };
+        test::WriteFile(dir_ / "volumes.json", volumes(card_, "FAT32"));
+        test::WriteFile(dir_ / "after.json", volumes(moved, c.fileSystemAfter));
+        // The format empties the card and mounts it again elsewhere.
+        test::WriteFile(dir_ / "format.sh", "#!/bin/sh\nrm -rf \"$1\" && mkdir \"" + moved + "\" && cp \"" +
+                                                dir_ / "after.json" + "\" \"" + dir_ / "volumes.json" + "\"\n");
+        ::chmod((dir_ / "format.sh").c_str(), 0755);
+        setenv("NORVALE_VOLUMES", (dir_ / "volumes.json").c_str(), 1);
+        auto h = Open();
+        DLG_CAR_INFO* screen = g_pUpdateScreen;
+        Run(*h, true);
+        if (c.good) {
+            EXPECT_TRUE(g_copyFinished);
+            EXPECT_EQ(std::string(GetAppContext()->m_naviPath), moved + "/");
+            ASSERT_EQ(finalShown, std::vector<int>{0});
+            const std::string card = card_;
+            card_ = moved;
+            ExpectListOnCard();
+            EXPECT_EQ(test::ReadFile(Card("swversion/sdversion.info")), "TB.2.0.0.1.STD_M12");
+            card_ = card;
+        } else {
+            EXPECT_TRUE(finalShown.empty());
+            ASSERT_EQ(g_pUpdateScreen, screen);
+            EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_END);
+            EXPECT_EQ(screen->StartButtonLabel(), "재시도");
+            EXPECT_EQ(boxes, 2);  // the warning, then "FAT32 포맷을 하는 데 실패하였습니다."
+            EXPECT_FALSE(fs::exists(moved + "/swversion"));
+            EXPECT_FALSE(fs::exists(moved + "/QRTZ_Navi.apk"));
+        }
+        EXPECT_EQ(test::TreeOf(disk), std::vector<std::string>{"data.bin"});
+        TearDown();
+        h.reset();
+        fs::remove_all(moved);
+        fs::remove_all(disk);
+        GetAppContext()->m_naviPath[0] = '\0';
+    }
+}
+
+TEST(FormattedCardTest, TheCardIsFoundByItsDeviceElseAtItsRoot) {
+    const auto volume = [](const char* root, const char* device, const char* fileSystem = "FAT32") {
+        platform::Volume v;
+        v.root = root;
+        v.device = device;
+        v.fileSystem = fileSystem;
+        return v;
+    };
+    const std::vector<platform::Volume> volumes{volume("/media/u/A/", "/dev/sdb1"), volume("/media/u/NEW/", "/dev/sdc1"),
+                                                volume("/mnt/card/", "/dev/sdc1"), volume("/sim/card/", "")};
+    const struct {
+        platform::Volume before;
+        const char* found;  // nullptr: not found
+    } cases[] = {
+        {volume("/media/u/NAVI/", "/dev/sdc1"), "/media/u/NEW/"},  // moved: the first mount of its device
+        {volume("/mnt/card/", "/dev/sdc1"), "/mnt/card/"},         // mounted twice: where it was
+        {volume("/media/u/NAVI/", "/dev/sdd1"), nullptr},          // gone
+        {volume("/sim/card/", ""), "/sim/card/"},                  // no device: at its root
+    };
+    for (const auto& c : cases) {
+        const std::optional<platform::Volume> found = FindFormattedCard(volumes, c.before);
+        EXPECT_EQ(found ? found->root : "-", c.found ? c.found : "-") << c.before.root << " " << c.before.device;
+    }
+    EXPECT_EQ(FormattedCardProblem(volume("/c/", "", "FAT32")), "");
+    EXPECT_NE(FormattedCardProblem(volume("/c/", "", "FAT")), "");
+    EXPECT_NE(FormattedCardProblem(std::nullopt), "");
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -275,4 +280,74 @@ TEST(CardTimeTest, TimesWithinTwoSecondsAreTheSame) {
                  {100 * kSecond, 102 * kSecond, false},
                  {105 * kSecond, 100 * kSecond, false}};
     for (const auto& c : cases) EXPECT_EQ(SameCardTime(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+namespace {
+
+// Runs `body` in a child process whose private mount namespace has a small tmpfs over
+// `card`, filled by `fill` and then remounted read-only: a card write-protected by its
+// switch. The child's exit code comes back; 77 when this process may not mount (not
+// root), since chmod does not stop root from writing.
+int WithReadOnlyCard(const std::string& card, const std::function<void()>& fill, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return 77;
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", card.c_str(), "tmpfs", 0, "size=8m") != 0)
+            ::_exit(77);
+        fill();
+        if (::mount("tmpfs", card.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m") != 0) ::_exit(77);
+        std::error_code ec;
+        fs::create_directory(card + "/probe", ec);
+        if (ec != std::errc::read_only_file_system) ::_exit(78);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A write-protected card: every file fails, nothing is reported as copied, no markers are
+// written and the card keeps what it held (its old markers describe its old data still).
+TEST(CopyWorkerTest, AReadOnlyCardFailsEveryFileAndKeepsItsData) {
+    CardCopy t;
+    // Markers are removed without throwing, as the program's own removal does.
+    t.params_.deleteMarkers = [](const std::string& root) {
+        std::error_code ec;
+        fs::remove_all(root + "swversion", ec);
+    };
+    const int code = WithReadOnlyCard(
+        t.card_, [&t] { test::WriteFile(t.Card("swversion/swversion.info"), "OLD"); },
+        [&t] {
+            const CopyWorkerResult result = RunCopyWorker(t.params_);
+            int fileDone = 0, goodDone = 0;
+            for (const Event& e : t.events_) {
+                fileDone += e.type == kCopyEventFileDone ? 1 : 0;
+                goodDone += e.type == kCopyEventFileDone && e.value != 0 ? 1 : 0;
+            }
+            const struct {
+                bool ok;
+                const char* what;
+            } checks[] = {
+                {!result.Good() && !result.stopped && !result.rootMissing, "the copy counts as failed"},
+                {result.failed == 4 && result.copied == 0, "every file failed"},
+                {fileDone == 4 && goodDone == 0, "every file reported as failed"},
+                {!result.markersWritten && t.ejects_ == 0, "no markers, no eject"},
+                {test::ReadFile(t.Card("swversion/swversion.info")) == "OLD", "the old markers stay"},
+                {!fs::exists(t.Card("QRTZ_Navi.apk")) && !fs::exists(t.Card("NAVI")), "nothing new on the card"},
+                {!t.events_.empty() && t.events_.back().type == kCopyEventEnd, "the copy ends with its end event"},
+            };
+            int failures = 0;
+            for (const auto& c : checks) {
+                if (c.ok) continue;
+                std::fprintf(stderr, "read-only card: %s: no\n", c.what);
+                ++failures;
+            }
+            return failures;
+        });
+    if (code == 77) GTEST_SKIP() << "no private mount namespace here (needs root): read-only card not tested";
+    EXPECT_EQ(code, 0) << "see the child's lines above";
 }
