@@ -108,7 +108,7 @@ void CUpdateFileList::AddCardPaths() {
 bool CUpdateFileList::IsPassFile(const UpdateFileEntry& entry) {
     const std::string listPath = ListFileForm(entry.localPath);
     (entry.isMap ? m_vtFileListMap : m_vtFileListFirmware).push_back(listPath);
-    const std::string full = ModelFilePath(m_baseFolder, listPath);
+    const std::string full = ModelFilePath(m_baseFolder, ModelRelativePath(entry.localPath, GetAppContext()->m_naviSubPath));
     auto stamp = platform::StampOf(full);
     if (!stamp) return false;
     TraceLog("%s CRC 체크 시작..", full.c_str());

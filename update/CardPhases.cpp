@@ -253,6 +253,7 @@ void DLG_CAR_INFO::onCopyStart() {
     params.files = list.m_fileList;
     params.sourceFolder = ModelFolderPath();
     params.destinationRoot = root;
+    params.naviSubPath = context.m_naviSubPath;
     std::shared_ptr<CopyEventRelay> relay = m_copyRelay;
     params.send = [relay](int type, std::uint32_t a, std::uint32_t b, const std::string& text) { relay->Send(type, a, b, text); };
     params.quitting = [] { return g_isQuitting.load(); };

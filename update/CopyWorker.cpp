@@ -90,7 +90,7 @@ private:
     bool CopyOne(const UpdateFileEntry& entry) {
         Send(kCopyEventNextFile, 0, entry.localPath);
         const std::string dst = ModelFilePath(root_, entry.localPath);
-        const std::string src = ModelFilePath(p_.sourceFolder, entry.localPath);
+        const std::string src = ModelFilePath(p_.sourceFolder, ModelRelativePath(entry.localPath, p_.naviSubPath));
         if (!platform::PathExists(p_.destinationRoot)) {
             Send(kCopyEventFileDone, 0, entry.localPath);
             result_.rootMissing = true;

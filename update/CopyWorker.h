@@ -13,6 +13,7 @@ struct CopyWorkerParams {
     std::vector<UpdateFileEntry> files;
     std::string sourceFolder;     // the model directory in the download folder
     std::string destinationRoot;  // the card root, with a trailing '/'
+    std::string naviSubPath;      // left out of the list paths in the source folder only
     std::function<void(int type, std::uint32_t a, std::uint32_t b, const std::string& text)> send;
     // The program is closing: the copy stops and leaves no markers.
     std::function<bool()> quitting;

@@ -62,11 +62,6 @@ public:
         platform::DebugOutput("___LOG_DOWN_START_\n");
         SendDownloadEvent(kEventWorkerStarted, 0, 0, nullptr);
         downloader_.SetServer(p_.server.c_str());
-        const std::string subPath = p_.naviSubPath.substr(0, 30);
-        prefix_ = subPath;
-        std::replace(prefix_.begin(), prefix_.end(), '\\', '/');
-        prefix_ += "/";
-        skip_ = subPath.size();
         g_downloadState = kDownloadRunning;
         CheckPresentFiles();
         for (int i = 0; i < list_.Count(); ++i) {
@@ -102,7 +97,7 @@ private:
     void CheckPresentFiles() {
         for (UpdateFileEntry& e : list_.m_fileList) {
             if (!e.needsDownload) continue;
-            const std::string full = FullPath(e.localPath);
+            const std::string full = FullPath(RelativePath(e.localPath));
             if (!platform::PathExists(full)) {
                 e.complete = 0;
                 continue;
@@ -112,10 +107,7 @@ private:
         }
     }
 
-    std::string RelativePath(const std::string& localPath) const {
-        if (localPath.find(prefix_) == std::string::npos) return localPath;
-        return localPath.substr(std::min(skip_, localPath.size()));
-    }
+    std::string RelativePath(const std::string& localPath) const { return ModelRelativePath(localPath, p_.naviSubPath); }
 
     // One entry; false when the worker must end.
     bool Handle(int index) {
@@ -236,8 +228,6 @@ private:
     const std::string downloadFolder_;  // where the model folder lives
     const std::string modelFolder_;     // its name
     UI_HTTP_Downloader downloader_;
-    std::string prefix_;
-    std::size_t skip_ = 0;
     int storedCrcs_ = 0;
 };
 

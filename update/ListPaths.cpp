@@ -1,5 +1,7 @@
 #include "update/ListPaths.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -13,6 +15,15 @@ std::string ModelFilePath(const std::string& modelDirectory, const std::string& 
     for (size_t i = modelDirectory.size(); i < path.size(); ++i)
         if (path[i] == '\\') path[i] = '/';
     return path;
+}
+
+std::string ModelRelativePath(const std::string& listPath, const std::string& naviSubPath) {
+    const std::string subPath = naviSubPath.substr(0, 30);
+    std::string prefix = subPath + "/";
+    for (char& c : prefix)
+        if (c == '\\') c = '/';
+    if (listPath.find(prefix) == std::string::npos) return listPath;
+    return listPath.substr(std::min(subPath.size(), listPath.size()));
 }
 
 std::string ListFileForm(const std::string& listPath) {

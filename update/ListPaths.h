@@ -13,6 +13,12 @@
 // that turns a list path into a file uses this one join.
 std::string ModelFilePath(const std::string& modelDirectory, const std::string& listPath);
 
+// A list path as the model directory holds it: when the path contains the card's install
+// sub-path (at most 30 characters, "\" read as "/") followed by "/", the sub-path's length
+// is left off its start. The download, the check of files already there and the copy's
+// source all place a file by this one rule; the card keeps the list path unchanged.
+std::string ModelRelativePath(const std::string& listPath, const std::string& naviSubPath);
+
 // The text form kept in the list files: every "/" turned into "\".
 std::string ListFileForm(const std::string& listPath);
 

@@ -269,6 +269,19 @@ TEST(CopyWorkerTest, AProgramKilledDuringTheCopyLeavesNoMarkersAndTheNextRunCopi
     EXPECT_EQ(test::ReadFile(t.Card("swversion/swversion.info")), "TB.1.2.3.4");
 }
 
+// With an install sub-path the source is read where the download put it (the sub-path
+// left out) and the card gets the list's path unchanged.
+TEST(CopyWorkerTest, TheInstallSubPathIsLeftOutOfTheSourceOnly) {
+    CardCopy t;
+    t.params_.naviSubPath = "\\NAVI";
+    fs::create_directories(t.source_ + "/VX");
+    fs::rename(t.source_ + "/NAVI/VX/DATA", t.source_ + "/VX/DATA");
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_TRUE(result.Good());
+    EXPECT_EQ(test::ReadFile(t.Card("NAVI/VX/DATA/a.dat")), test::ReadFile(t.source_ + "/VX/DATA/a.dat"));
+    EXPECT_FALSE(fs::exists(t.Card("VX")));
+}
+
 TEST(CardTimeTest, TimesWithinTwoSecondsAreTheSame) {
     constexpr std::uint64_t kSecond = 10000000;
     const struct {

@@ -5,6 +5,7 @@
 
 #include "tests/update/UpdateFixture.h"
 #include "update/FileCrc.h"
+#include "update/ListPaths.h"
 
 namespace {
 
@@ -81,6 +82,37 @@ TEST_F(FileListTest, EachFileIsJudgedBySizeAndCrc) {
     EXPECT_EQ(files_.m_partialBytes, 4u + 2 + 4);  // present files that did not pass
     // Each present file was read once; the second entry of the same file came from the cache.
     EXPECT_EQ(FileCrcBytesRead() - readBefore, 4u + 4 + 2 + 11 + 4);
+}
+
+// The card's install sub-path is left out of the model directory's paths by one rule, so
+// the check of present files finds a file where the download put it.
+TEST(ListPathsTest, TheInstallSubPathIsLeftOutOfModelPaths) {
+    const struct {
+        const char* path;
+        std::string subPath;
+        const char* relative;
+    } cases[] = {
+        {"/NAVI/VX/a.dat", "", "/NAVI/VX/a.dat"},
+        {"/NAVI/VX/a.dat", "\\NAVI", "/VX/a.dat"},
+        {"/NAVI/VX/a.dat", "/NAVI", "/VX/a.dat"},
+        {"/DATA/x.dat", "\\NAVI", "/DATA/x.dat"},
+        {"/NAVIGATION/x.dat", "\\NAVI", "/NAVIGATION/x.dat"},
+        {"/NAVI", "\\NAVI", "/NAVI"},
+        {"/NAVI/VX/a.dat", "\\NAVI" + std::string(40, 'x'), "/NAVI/VX/a.dat"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ModelRelativePath(c.path, c.subPath), c.relative) << c.path << " " << c.subPath;
+}
+
+TEST_F(FileListTest, AFileBelowTheInstallSubPathIsCheckedWhereTheDownloadPutsIt) {
+    Put("VX/a.dat", "good");
+    const std::string crc = std::to_string(test::ZlibCrc("good"));
+    GetAppContext()->m_naviSubPath = "\\NAVI";
+    ASSERT_TRUE(files_.Reset());
+    files_.Parse(ListAnswer({Element("/NAVI/VX/a.dat", 4, crc), Element("/NAVI/VX/b.dat", 4, crc)}), true);
+    GetAppContext()->m_naviSubPath.clear();
+    ASSERT_EQ(files_.Count(), 2);
+    EXPECT_EQ(files_.Entry(0).needsDownload, 0);
+    EXPECT_EQ(files_.Entry(1).needsDownload, 1);
 }
 
 TEST_F(FileListTest, ListFilesAndCardPaths) {
