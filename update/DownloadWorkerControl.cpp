@@ -1,10 +1,17 @@
 #include "update/DownloadWorkerControl.h"
 
 #include "frame/Log.h"
+#include "frame/StopCondition.h"
 #include "frame/Workers.h"
 #include "service/DownloadState.h"
 #include "update/DownloadEventRelay.h"
 #include "update/UpdateFlags.h"
+
+namespace {
+// The running worker's stop: a stop also ends a request still waiting for its answer
+// (a pause does not; it is seen between blocks). UI thread only.
+StopSource g_workerStop;
+}  // namespace
 
 bool StartDownloadWorker(std::function<void()> body) {
     const int state = g_downloadState;
@@ -15,18 +22,22 @@ bool StartDownloadWorker(std::function<void()> body) {
         return false;
     }
     g_downloadState = kDownloadIdle;
-    return g_hDownladThread.Start(std::move(body));
+    g_workerStop = StopSource();
+    return g_hDownladThread.Start([stop = g_workerStop.Condition(), body = std::move(body)] {
+        ScopedThreadStop scoped(stop);
+        body();
+    });
 }
 
 void UI_StopDownload() {
     int running = kDownloadRunning;
     g_downloadState.compare_exchange_strong(running, kDownloadStopRequested);
+    g_workerStop.RequestStop();
     DownloadEventRelay::Uninstall();
     if (g_hDownladThread.Valid() && !g_hDownladThread.WaitFor(kStopWaitMs)) {
         // Left running, the worker still sees the stop request at its next block.
         g_hDownladThread.Abandon();
-        TraceLog("UI_StopDownload() WaitForSingleObject = %d", 258);
-        DebugLog("UI_StopDownload() WaitForSingleObject = %d[%d]", 258, __LINE__);
+        LOG_BOTH("UI_StopDownload() WaitForSingleObject = %d", 258);
         return;
     }
     g_downloadState = kDownloadIdle;

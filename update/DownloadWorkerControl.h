@@ -9,8 +9,9 @@
 // False when nothing was started.
 bool StartDownloadWorker(std::function<void()> body);
 
-// Asks a running download to stop and waits up to two seconds for the worker; one that
-// keeps running is abandoned (it ends by itself at its next block). The event route is
+// Asks a running download to stop (a request waiting for its answer ends at once) and
+// waits up to two seconds for the worker; one that keeps running is abandoned (it ends
+// by itself at its next block). The event route is
 // cut and the download state returns to idle.
 void UI_StopDownload();
 
