@@ -23,8 +23,7 @@ std::int32_t ReadProgramVersion() {
     TraceLog(" %s : %s", "PrivateBuild", text);
     DebugLog(" %s : %s", "PrivateBuild", text);
     std::int32_t version = std::atoi(text);
-    TraceLog("VERSION IS : %d", version);
-    DebugLog("VERSION IS : %d[%d]", version, __LINE__);
+    LOG_BOTH("VERSION IS : %d", version);
     return version;
 }
 

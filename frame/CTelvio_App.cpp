@@ -49,8 +49,7 @@ bool CTelvio_App::InitInstance() {
             std::fprintf(stderr, "Norvale is already running; its window was brought to the front.\n");
             std::exit(0);
         case platform::SingleInstance::Role::Failed:
-            TraceLog("single-instance guard unavailable, running anyway");
-            DebugLog("single-instance guard unavailable, running anyway[%d]", __LINE__);
+            LOG_BOTH("single-instance guard unavailable, running anyway");
             break;
         case platform::SingleInstance::Role::Primary: break;
     }
@@ -136,15 +135,13 @@ bool CTelvio_App::OpenWindowHost(std::string& error) {
         terminated_ = true;
         g_isQuitting = true;
         g_stopKeepAwake = true;
-        TraceLog("asked to terminate (SIGTERM or SIGINT)");
-        DebugLog("asked to terminate (SIGTERM or SIGINT)[%d]", __LINE__);
+        LOG_BOTH("asked to terminate (SIGTERM or SIGINT)");
     });
     return true;
 }
 
 bool CTelvio_App::ReportNoDisplay(const std::string& error) {
-    TraceLog("no display: %s", error.c_str());
-    DebugLog("no display: %s[%d]", error.c_str(), __LINE__);
+    LOG_BOTH("no display: %s", error.c_str());
     std::fprintf(stderr, "Norvale: cannot open a window: %s\n", error.c_str());
     return false;
 }

@@ -32,8 +32,7 @@ int CheckCardPath(const char* path, const CardPathUi& ui) {
     }
     if (platform::PathExists(path)) return 1;
     const int error = errno;
-    TraceLog("[CheckInstallPath][ERR] FileCheck %s [%d]", path, error);
-    DebugLog("[CheckInstallPath][ERR] FileCheck %s [%d][%d]", path, error, __LINE__);
+    LOG_BOTH("[CheckInstallPath][ERR] FileCheck %s [%d]", path, error);
     if (error == EEXIST) return 1;
     Show(ui, kNoCardInPathText, kPathCaption, 0);
     return 0;

@@ -120,6 +120,22 @@ void DebugLog(const char* format, ...) {
     std::fflush(file);
 }
 
+void LogBoth(std::string_view line, std::source_location where) {
+    LogBothFormat(static_cast<int>(where.line()), "%.*s", static_cast<int>(line.size()), line.data());
+}
+
+void LogBothFormat(int sourceLine, const char* format, ...) {
+    // Formatted once at the larger limit; each log then cuts it at its own.
+    static_assert(kDebugLimit >= kTraceLimit);
+    char text[kDebugLimit + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    TraceLog("%s", text);
+    DebugLog("%s[%d]", text, sourceLine);
+}
+
 void ResetLogsForNewRun() {
     CloseTraceLog();
     std::lock_guard lock(State().mutex);

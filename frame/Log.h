@@ -1,4 +1,6 @@
 #pragma once
+#include <source_location>
+#include <string_view>
 
 // The two diagnostic logs. Both are callable from any thread; failures to write are ignored.
 //
@@ -9,6 +11,13 @@
 
 void TraceLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One line for both logs: the trace log gets it as it stands, the debug log with the
+// caller's source line appended ("text[123]").
+void LogBoth(std::string_view line, std::source_location where = std::source_location::current());
+// The same for a formatted line; called through LOG_BOTH, which passes the source line.
+void LogBothFormat(int sourceLine, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#define LOG_BOTH(...) LogBothFormat(__LINE__, __VA_ARGS__)
 
 // Opens "debug_log.txt" for writing (truncating it) when it exists and no trace
 // stream is open yet.

@@ -43,8 +43,7 @@ platform::SettingsStore::LoadStatus LogSettingsFile(const std::string& storeFile
     platform::SettingsDocument doc;
     std::string error;
     auto status = platform::SettingsStore(storeFile).Load(doc, &error);
-    TraceLog("settings %s : %s %s", storeFile.c_str(), platform::ToString(status), error.c_str());
-    DebugLog("settings %s : %s %s[%d]", storeFile.c_str(), platform::ToString(status), error.c_str(), __LINE__);
+    LOG_BOTH("settings %s : %s %s", storeFile.c_str(), platform::ToString(status), error.c_str());
     return status;
 }
 
@@ -121,7 +120,6 @@ void ReadStartupSettings(AppContext& context, const std::string& storeFile, cons
                status == platform::SettingsStore::LoadStatus::Malformed) {
         // The damaged file is left for a person to repair; this run still gets an identifier.
         context.m_uuid = GenerateClientId();
-        TraceLog("settings not written, identifier kept for this run");
-        DebugLog("settings not written, identifier kept for this run[%d]", __LINE__);
+        LOG_BOTH("settings not written, identifier kept for this run");
     }
 }

@@ -152,8 +152,7 @@ void DLG_CAR_SELECT::FillModelList() {
         m_modelList.AddRow(i, ModelItemText(*ModelAt(i)).c_str());
     const ModelPreselection found = PreselectModel(context);
     if (found.index >= 0) {
-        TraceLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택!", context.m_sdModelCode);
-        DebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택![%d]", context.m_sdModelCode, __LINE__);
+        LOG_BOTH("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택!", context.m_sdModelCode);
         m_modelList.SelectRow(found.index);
         FillSubmodelList(found.index);
     }

@@ -186,8 +186,7 @@ void UI_MAIN::OnTick() {
 bool UI_MAIN::ServerAddressSet() {
     AppContext& context = *GetAppContext();
     if (!context.m_serverUrl.empty()) return true;
-    TraceLog("UPDATE_SERVER_URL is not set: no request is sent");
-    DebugLog("UPDATE_SERVER_URL is not set: no request is sent[%d]", __LINE__);
+    LOG_BOTH("UPDATE_SERVER_URL is not set: no request is sent");
     g_serverFailShown = 1;
     switch (SkinMessageBox(kNoServerMessage, kMessageCaption, MB_ICONERROR | MB_RETRYBUTTON)) {
         case IDRETRY:

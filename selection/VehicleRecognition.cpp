@@ -26,15 +26,13 @@ Recognition RecognizeCardVehicle(AppContext& context) {
         if (std::strcmp(model->code, context.m_sdModelCode) != 0) continue;
         // The first model with the card's code ends the search, submodel or not.
         found.model = true;
-        TraceLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택!", context.m_sdModelCode);
-        DebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택![%d]", context.m_sdModelCode, __LINE__);
+        LOG_BOTH("SD 카드에 있는 차량정보가 리스트에 존재함. %s 자동 선택!", context.m_sdModelCode);
         if (!model->submodels || context.m_sdSubmodelCode[0] == '\0') return found;
         for (int s = 0; s < model->submodels->Count(); ++s) {
             const auto* submodel = model->submodels->Get<SubmodelRecord>(s);
             if (std::strcmp(submodel->code, context.m_sdSubmodelCode) != 0) continue;
             found.submodel = true;
-            TraceLog("SD 카드에 있는 모델정보가 리스트에 존재함. %s 자동 선택!", context.m_sdSubmodelCode);
-            DebugLog("SD 카드에 있는 모델정보가 리스트에 존재함. %s 자동 선택![%d]", context.m_sdSubmodelCode, __LINE__);
+            LOG_BOTH("SD 카드에 있는 모델정보가 리스트에 존재함. %s 자동 선택!", context.m_sdSubmodelCode);
             StoreChosenVehicle(context, *model, *submodel);
             return found;
         }

@@ -39,8 +39,7 @@ bool CUpdateFileList::Reset() {
     m_completeCount = 0;
     const AppContext* context = GetAppContext();
     if (!IsUsableModelFolderName(context->m_fileName)) {
-        TraceLog("model folder name refused: [%s]", context->m_fileName.c_str());
-        DebugLog("model folder name refused: [%s][%d]", context->m_fileName.c_str(), __LINE__);
+        LOG_BOTH("model folder name refused: [%s]", context->m_fileName.c_str());
         m_cache.Clear();
         m_cache.SetCacheFile({});
         return false;
@@ -111,12 +110,10 @@ bool CUpdateFileList::IsPassFile(const UpdateFileEntry& entry) {
     const std::string full = ModelFilePath(m_baseFolder, ModelRelativePath(entry.localPath, GetAppContext()->m_naviSubPath));
     auto stamp = platform::StampOf(full);
     if (!stamp) return false;
-    TraceLog("%s CRC 체크 시작..", full.c_str());
-    DebugLog("%s CRC 체크 시작..[%d]", full.c_str(), __LINE__);
+    LOG_BOTH("%s CRC 체크 시작..", full.c_str());
     std::uint32_t crc = 0;
     const bool read = m_cache.GetCrc(full, entry.isMap != 0, *stamp, crc);
-    TraceLog("%s CRC 체크 완료..", full.c_str());
-    DebugLog("%s CRC 체크 완료..[%d]", full.c_str(), __LINE__);
+    LOG_BOTH("%s CRC 체크 완료..", full.c_str());
     const bool passed = read && stamp->size == entry.size && (entry.serverCrc == 0 || crc == entry.serverCrc);
     if (!passed) m_partialBytes += stamp->size;
     return passed;

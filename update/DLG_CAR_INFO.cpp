@@ -68,11 +68,6 @@ void Text(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char*
     dc->DrawText(text, -1, rect, XDC_TEXT_VCENTER, 0);
 }
 
-void LogBoth(const char* line) {
-    TraceLog("%s", line);
-    DebugLog("%s[%d]", line, __LINE__);
-}
-
 // Free bytes available to the user where `path` lives: the volume's figure (a simulated
 // volume names its own), else the file system of the nearest existing folder.
 std::optional<std::uint64_t> FreeBytesAt(const std::string& path) {
@@ -244,8 +239,7 @@ void DLG_CAR_INFO::SetUpdateState(int state) {
 bool DLG_CAR_INFO::CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes) {
     const std::optional<std::uint64_t> free = FreeBytesAt(path);
     if (!free) {
-        TraceLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", errno);
-        DebugLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d[%d]", errno, __LINE__);
+        LOG_BOTH("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", errno);
         return false;
     }
     return *free >= bytes;

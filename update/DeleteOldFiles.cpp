@@ -28,15 +28,13 @@ std::string WithoutLeadingSeparators(const std::string& path) {
 }  // namespace
 
 void DeleteOldFiles(const std::string& modelDirectory, const std::vector<std::string>& paths) {
-    TraceLog("\n    vt size : %d\n\n", static_cast<int>(paths.size()));
-    DebugLog("\n    vt size : %d\n\n[%d]", static_cast<int>(paths.size()), __LINE__);
+    LOG_BOTH("\n    vt size : %d\n\n", static_cast<int>(paths.size()));
     std::string parent, name;
     if (modelDirectory.size() <= 3 || !SplitDirectory(modelDirectory, parent, name)) return;
     std::set<std::string> topFolders;
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        TraceLog("\t%d -> [%s]\n", static_cast<int>(i), path.c_str());
-        DebugLog("\t%d -> [%s]\n[%d]", static_cast<int>(i), path.c_str(), __LINE__);
+        LOG_BOTH("\t%d -> [%s]\n", static_cast<int>(i), path.c_str());
         if (path.empty()) continue;
         const std::string relative = WithoutLeadingSeparators(path);
         if (!relative.empty()) platform::RemoveBelow(parent, name + "/" + relative, platform::Removal::File);

@@ -40,11 +40,6 @@ ModelInfoServices WithDefaults(ModelInfoServices services) {
     return services;
 }
 
-void LogBoth(const std::string& text) {
-    TraceLog("%s", text.c_str());
-    DebugLog("%s[%d]", text.c_str(), __LINE__);
-}
-
 // The first bytes of the version file, or nothing when it cannot be opened.
 std::optional<std::string> ReadVersionFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -165,15 +160,13 @@ void ModelInfoOperations::ApplyLatestVersion() {
     if (latest.firmware) CopyText(context->m_newFirmwareVersion, *latest.firmware, kShortVersionLimit);
     if (latest.map) CopyText(context->m_newMapVersion, *latest.map, kShortVersionLimit);
     if (latest.app) CopyText(context->m_newAppVersion, *latest.app, kShortVersionLimit);
-    TraceLog("    m_resp_update_id: %s \n\n", context->m_resp_update_id.c_str());
-    DebugLog("    m_resp_update_id: %s \n\n[%d]", context->m_resp_update_id.c_str(), __LINE__);
+    LOG_BOTH("    m_resp_update_id: %s \n\n", context->m_resp_update_id.c_str());
 }
 
 void ModelInfoOperations::CheckLocalVersion(const std::string& modelDirectory) {
     auto raised = CompareLocalVersion(modelDirectory);
     if (!raised) return;
-    TraceLog("EXCEPTION : %s", raised->c_str());
-    DebugLog("EXCEPTION : %s[%d]", raised->c_str(), __LINE__);
+    LOG_BOTH("EXCEPTION : %s", raised->c_str());
     platform::RemoveFile(MetadataFilePath(kMapListFile));
     platform::RemoveFile(MetadataFilePath(kFirmwareListFile));
     platform::RemoveBelow(DownloadFolder(), GetAppContext()->m_fileName, platform::Removal::Contents);
@@ -192,8 +185,7 @@ void ModelInfoOperations::TakeSnapshots() {
 int ModelInfoOperations::LoadVersionInfo() {
     const AppContext* context = GetAppContext();
     if (!IsUsableModelFolderName(context->m_fileName)) {
-        TraceLog("model folder name refused: [%s]", context->m_fileName.c_str());
-        DebugLog("model folder name refused: [%s][%d]", context->m_fileName.c_str(), __LINE__);
+        LOG_BOTH("model folder name refused: [%s]", context->m_fileName.c_str());
         return 0;
     }
     platform::CreateFolders(DownloadFolder());

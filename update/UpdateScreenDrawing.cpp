@@ -60,8 +60,7 @@ void DrawBar(XDC* dc, const XRECT& bar, int percent, std::uint32_t color, bool b
 
 int Capped(int percent, const char* what) {
     if (percent <= 100) return percent;
-    TraceLog("  %s Percent Error: %d ", what, percent);
-    DebugLog("  %s Percent Error: %d [%d]", what, percent, __LINE__);
+    LOG_BOTH("  %s Percent Error: %d ", what, percent);
     return 100;
 }
 

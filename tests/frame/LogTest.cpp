@@ -108,6 +108,23 @@ TEST_F(LogTest, TraceLogCutsAt1023AndStillEndsTheLine) {
     EXPECT_EQ(Trace().back(), '\n');
 }
 
+// One call writes the line to both logs; the debug log's copy names the source line.
+TEST_F(LogTest, LogBothWritesTheLineToBothLogsWithTheSourceLineInTheDebugLog) {
+    test::WriteFile(dir_ / "debug_log.txt", "");
+    OpenTraceLog();
+    const int line = __LINE__ + 1;
+    LOG_BOTH("settings %s : %d", "norvale.json", 7);
+    LogBoth(std::string("onDownloadStart()"));
+    const auto trace = Lines(Trace());
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].substr(20), "settings norvale.json : 7");
+    EXPECT_EQ(trace[1].substr(20), "onDownloadStart()");
+    const auto debug = Lines(Debug());
+    ASSERT_EQ(debug.size(), 2u);
+    EXPECT_EQ(debug[0].substr(24), "settings norvale.json : 7[" + std::to_string(line) + "]");
+    EXPECT_EQ(debug[1].substr(24), "onDownloadStart()[" + std::to_string(line + 1) + "]");
+}
+
 TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
     test::WriteFile(dir_ / "debug_log.txt", "");
     OpenTraceLog();
