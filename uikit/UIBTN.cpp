@@ -137,26 +137,34 @@ void DrawMultiLineText(XDC* dc, const char* text, const XRECT& face, unsigned fl
     }
 }
 
+// The setters below ask for a repaint only when they change something: screens set
+// their texts on every progress event.
 void UIBTN::SetText(const char* text, int xOffset, int yOffset) {
-    m_pszText = text ? text : "";
-    if (xOffset > 0) m_textOffset.x = xOffset;
-    if (yOffset > 0) m_textOffset.y = yOffset;
+    const UIPOS offset{xOffset > 0 ? xOffset : m_textOffset.x, yOffset > 0 ? yOffset : m_textOffset.y};
+    const char* const wanted = text ? text : "";
+    if (m_pszText == wanted && offset.x == m_textOffset.x && offset.y == m_textOffset.y) return;
+    m_pszText = wanted;
+    m_textOffset = offset;
     SetFlags(UI_DIRTY, true);
 }
 
 void UIBTN::SetTextColors(const std::uint32_t* colors, const std::uint32_t* shadows) {
+    const bool same = (!colors || std::memcmp(m_textColor, colors, sizeof m_textColor) == 0) &&
+                      (!shadows || std::memcmp(m_shadowColor, shadows, sizeof m_shadowColor) == 0);
+    if (same) return;
     if (colors) std::memcpy(m_textColor, colors, sizeof m_textColor);
     if (shadows) std::memcpy(m_shadowColor, shadows, sizeof m_shadowColor);
     SetFlags(UI_DIRTY, true);
 }
 
 void UIBTN::SetIcon(XBMP* bitmap, int x, int y, int cell0, int cell1, int cell2, int cell3, int mode) {
+    const int cells[4] = {cell0, cell1, cell2, cell3};
+    if (m_pIcon == bitmap && m_iconPos.x == x && m_iconPos.y == y && m_iconMode == mode &&
+        std::memcmp(m_iconCell, cells, sizeof cells) == 0)
+        return;
     m_pIcon = bitmap;
     m_iconPos = UIPOS{x, y};
-    m_iconCell[0] = cell0;
-    m_iconCell[1] = cell1;
-    m_iconCell[2] = cell2;
-    m_iconCell[3] = cell3;
+    std::memcpy(m_iconCell, cells, sizeof cells);
     m_iconMode = mode;
     SetFlags(UI_DIRTY, true);
 }
@@ -190,6 +198,7 @@ void UIBTN::SetFills(const std::uint32_t* fills, const std::uint32_t* borders) {
 }
 
 void UIBTN::SetGradient(bool on, std::uint32_t start, int rampEnd) {
+    if (m_gradient == on && m_gradientStart == start && m_gradientRampEnd == rampEnd) return;
     m_gradient = on;
     m_gradientStart = start;
     m_gradientRampEnd = rampEnd;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/WindowHost.h"
+#include "uikit/ScrollThumb.h"
 #include "uikit/Surface.h"
 #include "uikit/XBMP.h"
 #include "uikit/XDC.h"
@@ -52,19 +53,7 @@ void UILIST_SCROLL_POS::Paint(XDC* dc) {
         dc->FrameRect(face.left, face.top, face.right, face.bottom);
     }
     if (style != UI_BG_FILL || !m_pScroll || m_pScroll->m_percent < 0) return;
-    const int percent = std::min(m_pScroll->m_percent, 100);
-    const int length = m_pScroll->m_thumbLength;
-    const int trackHeight = face.bottom - face.top, trackWidth = face.right - face.left;
-    XRECT thumb;
-    thumb.top = face.top + (trackHeight - length - 6) * percent / 100 + 4;
-    const int width = m_thumbWidth >= 1 ? m_thumbWidth : trackWidth / 2;
-    thumb.left = face.left + (trackWidth - width) / 2;
-    thumb.right = thumb.left + width;
-    thumb.bottom = thumb.top + length;
-    if (thumb.bottom > face.bottom - 4) {
-        thumb.bottom = face.bottom - 4;
-        thumb.top = thumb.bottom - length;
-    }
+    const XRECT thumb = ScrollThumb::Rect(face, m_pScroll->m_percent, m_pScroll->m_thumbLength, m_thumbWidth);
     dc->SetLine(2, m_thumbBorder);
     dc->RoundRect(thumb, 0, m_thumbRadius, m_thumbRadius, m_thumbRadius, m_thumbRadius, m_thumbFill, 0, 0);
     if (m_showText && !m_pszText.empty()) {
@@ -158,8 +147,7 @@ void UILIST::ShowThumbText(bool on) {
 int UILIST::ThumbLength() const {
     if (!m_pTrack) return -1;
     if (m_rows.empty()) return m_thumbLength;
-    const int height = m_pTrack->m_rect.bottom - m_pTrack->m_rect.top;
-    return std::max(6, static_cast<int>(static_cast<long long>(height) * m_nVisible / RowCount()));
+    return ScrollThumb::Length(m_pTrack->m_rect.bottom - m_pTrack->m_rect.top, m_nVisible, RowCount());
 }
 
 int UILIST::AddRow(int key, const char* text, const char* s1, const char* s2, const char* s3, const char* s4,
@@ -179,6 +167,11 @@ int UILIST::AddRow(int key, const char* text, const char* s1, const char* s2, co
     if (m_nVisible > 0 && m_pTrack) m_thumbLength = ThumbLength();
     ++m_rebind;
     return RowCount();
+}
+
+void UILIST::SetTop(int top) {
+    m_top = top;
+    ++m_rebind;
 }
 
 void UILIST::ClearRows() {
@@ -242,7 +235,7 @@ void UILIST::Rebind() {
     const int after = m_top + m_nVisible;
     m_bound[static_cast<std::size_t>(m_nVisible)] = after < count ? m_rows[static_cast<std::size_t>(after)].get() : nullptr;
     const int total = m_total > 0 ? m_total : count;
-    const int percent = m_nVisible < total ? (last - m_nVisible + 1) * 100 / (total - m_nVisible) : -1;
+    const int percent = ScrollThumb::Percent(last, m_nVisible, total);
     if (percent != m_percent && m_pTrack) m_pTrack->SetFlags(UI_DIRTY, true);
     m_percent = percent;
 }
@@ -514,10 +507,7 @@ int UILIST::MouseDown(int x, int y) {
 }
 
 int UILIST::TargetRow(int y) const {
-    const int top = m_pTrack->m_rect.top, height = m_pTrack->m_rect.bottom - m_pTrack->m_rect.top;
-    const int total = m_total > 0 ? m_total : RowCount();
-    if (height <= 0) return 0;
-    return static_cast<int>(static_cast<double>(y - top) / height * total);
+    return ScrollThumb::TargetRow(m_pTrack->m_rect, y, m_total > 0 ? m_total : RowCount());
 }
 
 void UILIST::ShowLoading() {

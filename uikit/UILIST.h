@@ -82,7 +82,7 @@ public:
 };
 
 // A list of rows shown in a fixed number of row widgets, with a scroll bar. Rows are
-// bound to the widgets from m_top on; the owner hears about focus, clicks, scrolling
+// bound to the widgets from the top row on; the owner hears about focus, clicks, scrolling
 // and the end of the rows through OnCommand.
 class UILIST : public UICC, public UI_SCROLL {
 public:
@@ -137,13 +137,14 @@ public:
     // One auto-repeat step of the held scroll button of the active list.
     static void RepeatStep();
 
+    // The first row shown.
+    int Top() const { return m_top; }
+    // Shows the rows from `top` on at the next paint or press, without telling the owner.
+    void SetTop(int top);
+
     XRECT m_listRect{};
-    std::vector<std::unique_ptr<UILIST_ROW>> m_rows;
-    std::vector<const UILIST_ROW*> m_bound;
-    int m_rebind = 0;
     int m_nVisible = 0;
     int m_nColumns = 1;
-    int m_top = 0;
     int m_total = 0;
     bool m_pageMode = false;
     bool m_pageOverlap = false;
@@ -155,6 +156,11 @@ public:
     UIBTN* m_pPressedFocus = nullptr;
 
 private:
+    std::vector<std::unique_ptr<UILIST_ROW>> m_rows;
+    std::vector<const UILIST_ROW*> m_bound;  // the row each widget shows, and the one after
+    int m_rebind = 0;                         // not 0: the widgets must be bound again
+    int m_top = 0;
+
     void Rebind();
     void RebindIfNeeded();
     int Page() const;

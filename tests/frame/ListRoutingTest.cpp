@@ -80,16 +80,16 @@ TEST_F(ListRoutingTest, AHeldDownButtonRepeatsAfter300ThenEvery100Ms) {
     screen->list.SelectRow(4);
     frame->Press(385, 280);
     frame->host.Advance(299);
-    EXPECT_EQ(screen->list.m_top, 0);
+    EXPECT_EQ(screen->list.Top(), 0);
     frame->host.Advance(1);
-    EXPECT_EQ(screen->list.m_top, 1);
+    EXPECT_EQ(screen->list.Top(), 1);
     frame->host.Advance(200);
-    EXPECT_EQ(screen->list.m_top, 3);
+    EXPECT_EQ(screen->list.Top(), 3);
     EXPECT_EQ(screen->Count(UI_LIST_PRESSED), 3);
     frame->Release(385, 280);
-    EXPECT_EQ(screen->list.m_top, 4);
+    EXPECT_EQ(screen->list.Top(), 4);
     frame->host.Advance(1000);
-    EXPECT_EQ(screen->list.m_top, 4) << "no steps after the release";
+    EXPECT_EQ(screen->list.Top(), 4) << "no steps after the release";
 }
 
 TEST_F(ListRoutingTest, DraggingTheThumbToTheEndPagesIntoTheRowsTheScreenAppends) {
@@ -98,7 +98,7 @@ TEST_F(ListRoutingTest, DraggingTheThumbToTheEndPagesIntoTheRowsTheScreenAppends
     frame->Drag(385, 259);  // the bottom of the track: the last page, which appends
     EXPECT_GE(screen->Count(UI_LIST_END), 1);
     EXPECT_GT(screen->list.RowCount(), 12);
-    EXPECT_GT(screen->list.m_top, 7) << "paged into the appended rows";
+    EXPECT_GT(screen->list.Top(), 7) << "paged into the appended rows";
     frame->Release(385, 259);
     EXPECT_EQ(UICC::Active(), nullptr);
 }

@@ -453,5 +453,5 @@ TEST_F(CarSelectScreenTest, APreselectedRowShowsItsWholePage) {
     g_autoSelectPending = 1;
     test::FrameHarness h([] { ShowCarSelectScreen(false); });
     ASSERT_EQ(Screen().SelectedModel(), 7);
-    EXPECT_EQ(Screen().m_modelList.m_top, 5);
+    EXPECT_EQ(Screen().m_modelList.Top(), 5);
 }

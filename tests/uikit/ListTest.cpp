@@ -80,7 +80,7 @@ TEST_F(ListTest, LineDownAndLineUpWalkTheRowsAndReportBothEnds) {
     for (const Step& s : steps) {
         SCOPED_TRACE("step " + std::to_string(n++));
         EXPECT_EQ(s.down ? list.LineDown() : list.LineUp(), s.result);
-        EXPECT_EQ(list.m_top, s.top);
+        EXPECT_EQ(list.Top(), s.top);
         EXPECT_EQ(list.GetFocusedRow(), s.focusedRow);
         EXPECT_EQ(list.GetFocusedRowKey(), 1000 + s.focusedRow);
         EXPECT_EQ(TakeCodes(), s.codes);
@@ -117,12 +117,12 @@ TEST_F(ListTest, PagesStopAtBothEndsAndReportTheEnd) {
     };
     for (const Step& s : steps) {
         EXPECT_EQ(s.down ? list.PageDown(true) : list.PageUp(true), s.result) << s.top;
-        EXPECT_EQ(list.m_top, s.top);
+        EXPECT_EQ(list.Top(), s.top);
         EXPECT_EQ(TakeCodes(), s.codes) << s.top;
     }
     list.m_pageOverlap = true;
     list.PageDown(true);
-    EXPECT_EQ(list.m_top, 4) << "overlapping pages step n - 1";
+    EXPECT_EQ(list.Top(), 4) << "overlapping pages step n - 1";
 }
 
 TEST_F(ListTest, PageDownPagesIntoRowsTheOwnerAppendsAtTheEnd) {
@@ -140,12 +140,11 @@ TEST_F(ListTest, PageDownPagesIntoRowsTheOwnerAppendsAtTheEnd) {
         list.ClearRows();
         list.SetFocusId(0);
         Make(12);
-        list.m_top = c.startTop;
-        ++list.m_rebind;
+        list.SetTop(c.startTop);
         AppendOnEnd(c.appended);
         list.PageDown(true);
         EXPECT_EQ(list.RowCount(), 12 + c.appended);
-        EXPECT_EQ(list.m_top, c.top);
+        EXPECT_EQ(list.Top(), c.top);
         const std::vector<int> codes = TakeCodes();
         if (c.appended > 0) {
             EXPECT_EQ(codes.back(), UI_LIST_SCROLLED);
@@ -179,11 +178,10 @@ TEST_F(ListTest, SelectRowInPagedAndPlainMode) {
                      std::to_string(c.row));
         list.ClearRows();
         Make(12, c.paged);
-        list.m_top = c.startTop;
-        ++list.m_rebind;
+        list.SetTop(c.startTop);
         list.SelectRow(c.startTop);  // some focus to clear
         list.SelectRow(c.row);
-        EXPECT_EQ(list.m_top, c.top);
+        EXPECT_EQ(list.Top(), c.top);
         EXPECT_EQ(list.GetFocusedRow(), c.focusedRow);
         const int shown = c.focusedRow >= 0 ? c.focusedRow + 1 : c.top + 1;
         EXPECT_EQ(list.m_pTrack->m_pszText, std::to_string(shown) + "++/++12");
@@ -301,14 +299,14 @@ TEST_F(ListTest, ScrollButtonsStepOnReleaseAndAutoRepeatOnTheClock) {
     for (const Tick& t : ticks) {
         host.Advance(t.advance);
         elapsed += t.advance;
-        EXPECT_EQ(list.m_top, t.top) << elapsed << " ms";
+        EXPECT_EQ(list.Top(), t.top) << elapsed << " ms";
         const std::vector<int> codes = owner.Codes();
         EXPECT_EQ(std::count(codes.begin(), codes.end(), UI_LIST_PRESSED), t.pressedCodes) << elapsed << " ms";
     }
     EXPECT_EQ(Release(kBarX, kDownY), 1);
-    EXPECT_EQ(list.m_top, 6) << "the release steps once more";
+    EXPECT_EQ(list.Top(), 6) << "the release steps once more";
     host.Advance(1000);
-    EXPECT_EQ(list.m_top, 6) << "the timer ends with the release";
+    EXPECT_EQ(list.Top(), 6) << "the timer ends with the release";
     EXPECT_EQ(UICC::Active(), nullptr);
 
     // Up in page mode, released outside the button: no last step.
@@ -316,11 +314,11 @@ TEST_F(ListTest, ScrollButtonsStepOnReleaseAndAutoRepeatOnTheClock) {
     owner.commands.clear();
     Press(kBarX, kUpY);
     host.Advance(300);
-    EXPECT_EQ(list.m_top, 1);
+    EXPECT_EQ(list.Top(), 1);
     EXPECT_EQ(Release(0, 0), 0);
-    EXPECT_EQ(list.m_top, 1);
+    EXPECT_EQ(list.Top(), 1);
     host.Advance(1000);
-    EXPECT_EQ(list.m_top, 1);
+    EXPECT_EQ(list.Top(), 1);
 }
 
 TEST_F(ListTest, ScrollPartsDoNotReactWhenEverythingFits) {
@@ -328,7 +326,7 @@ TEST_F(ListTest, ScrollPartsDoNotReactWhenEverythingFits) {
     EXPECT_EQ(list.MouseDown(kBarX, kDownY), 0);
     EXPECT_EQ(UICC::Active(), nullptr);
     host.Advance(1000);
-    EXPECT_EQ(list.m_top, 0);
+    EXPECT_EQ(list.Top(), 0);
     EXPECT_TRUE(owner.commands.empty());
 }
 
@@ -358,7 +356,7 @@ TEST_F(ListTest, ClickingTheTrackPagesToThePointedRow) {
     for (const Case& c : cases) {
         Press(kBarX, c.y);
         EXPECT_EQ(Release(kBarX, c.y), 1) << c.y;
-        EXPECT_EQ(list.m_top, c.top) << c.y;
+        EXPECT_EQ(list.Top(), c.top) << c.y;
     }
     const std::vector<int> codes = owner.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), UI_LIST_END), codes.end());
@@ -369,21 +367,21 @@ TEST_F(ListTest, DraggingTheThumbFollowsThePointer) {
     list.SetFocusNotify(true);
     list.SelectRow(0);
     Press(kBarX, kTrackTop + 1);
-    EXPECT_EQ(list.m_top, 0);
+    EXPECT_EQ(list.Top(), 0);
     list.MouseMove(kBarX, kTrackTop + 60);  // row 12
-    EXPECT_EQ(list.m_top, 10);
+    EXPECT_EQ(list.Top(), 10);
     list.MouseMove(kBarX, kTrackBottom - 1);  // row 23: the last page
-    EXPECT_EQ(list.m_top, 19);
+    EXPECT_EQ(list.Top(), 19);
     list.MouseMove(kBarX, kTrackBottom + 30);  // outside the track: ignored
-    EXPECT_EQ(list.m_top, 19);
+    EXPECT_EQ(list.Top(), 19);
     list.MouseMove(kBarX, kTrackTop + 5);  // back to row 1
-    EXPECT_EQ(list.m_top, 0);
+    EXPECT_EQ(list.Top(), 0);
     const std::vector<int> codes = owner.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), UI_LIST_SCROLLED_DOWN), codes.end());
     EXPECT_NE(std::find(codes.begin(), codes.end(), UI_LIST_SCROLLED_UP), codes.end());
     Release(kBarX, kTrackTop + 5);
     list.MouseMove(kBarX, kTrackBottom - 1);
-    EXPECT_EQ(list.m_top, 0) << "no dragging after the release";
+    EXPECT_EQ(list.Top(), 0) << "no dragging after the release";
 }
 
 TEST_F(ListTest, ReleasingOnTheTrackBeyondTheLoadedRowsShowsLoadingWhileTheOwnerLoads) {
@@ -404,13 +402,13 @@ TEST_F(ListTest, ReleasingOnTheTrackBeyondTheLoadedRowsShowsLoadingWhileTheOwner
         for (int x = area.left; x < area.right && !light; ++x) light = (Pixel(x, y) & 0xFF) > 0xA0;
     EXPECT_TRUE(light);
     EXPECT_EQ(list.RowCount(), 100);
-    EXPECT_EQ(list.m_top, 95) << "the last page of the loaded rows";
+    EXPECT_EQ(list.Top(), 95) << "the last page of the loaded rows";
 
     // Within the loaded rows there is no message.
     const std::size_t presents = presenter.Presented().size();
     Press(kBarX, kTrackTop);
     Release(kBarX, kTrackTop);
-    EXPECT_EQ(list.m_top, 0);
+    EXPECT_EQ(list.Top(), 0);
     for (std::size_t i = presents; i < presenter.Presented().size(); ++i)
         EXPECT_NE(presenter.Presented()[i].left, area.left);
 }

@@ -84,7 +84,7 @@ TEST_F(WidgetTest, ListWithAScrollThumbMatchesTheGoldenPicture) {
     BeginDraw();
     list.PaintAll(GetSurfaceXDC());
     EndDraw();
-    EXPECT_EQ(list.m_top, 5);
+    EXPECT_EQ(list.Top(), 5);
     EXPECT_GT(list.m_percent, 0);
     ExpectGolden(XRECT{0, 0, 400, 290}, "list_with_thumb.png");
 }
