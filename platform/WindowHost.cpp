@@ -143,6 +143,11 @@ void WindowHost::Post(std::function<void()> task) {
     Wake();
 }
 
+int WindowHost::WaitingCalls() const {
+    std::lock_guard<std::mutex> lock(tasksMutex_);
+    return static_cast<int>(waiting_.size());
+}
+
 bool WindowHost::Call(const std::function<void()>& task) {
     if (IsUiThread()) {
         task();

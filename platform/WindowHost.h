@@ -145,6 +145,8 @@ public:
     bool Call(const std::function<void()>& task);
     // From now on Call refuses, and every caller still waiting is released with false.
     void RefuseCalls();
+    // Callers of Call whose task has not run yet (any thread).
+    int WaitingCalls() const;
     bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
     // The MK_SHIFT and MK_CONTROL flags of the key event being delivered (else of the
     // last one): a key handler that gets only the key asks here, as for Shift+Tab.

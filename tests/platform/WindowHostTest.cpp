@@ -115,7 +115,9 @@ TEST(WindowHost, WorkerCallsRunOnTheUiThreadAndRefusedCallsRelease) {
     std::atomic<bool> ran{false};
     std::atomic<int> second{-1};
     std::thread late([&] { second = host.Call([&] { ran = true; }) ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(host.WaitingCalls(), 1);
     host.RefuseCalls();
     late.join();
     host.RunPending();
