@@ -13,6 +13,14 @@
 
 namespace test {
 
+// Under ThreadSanitizer every memory access is checked and code runs several times
+// slower: the few tight time bounds (a stop seen within 100 ms) are scaled by this.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kTimeScale = 4;
+#else
+inline constexpr int kTimeScale = 1;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:

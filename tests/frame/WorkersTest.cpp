@@ -15,15 +15,16 @@ using namespace std::chrono;
 TEST(Workers, StopAllWorkersEndsCooperativeWorkersAndAbandonsStuckOnes) {
     g_isQuitting = false;
     g_copyAborted = false;
-    std::atomic<bool> release{false};
+    // Shared with the stuck worker, which is abandoned and may outlive this test.
+    auto release = std::make_shared<std::atomic<bool>>(false);
     int cleared = 0;
     SetWorkerStopHook(WorkerKind::Download, [&] { ++cleared; });
     // The download worker watches the quit flag; the format worker is stuck.
     ASSERT_TRUE(g_hDownladThread.Start([] {
         while (!g_isQuitting) std::this_thread::sleep_for(milliseconds(5));
     }));
-    ASSERT_TRUE(g_hFormatThread.Start([&] {
-        while (!release) std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_TRUE(g_hFormatThread.Start([release] {
+        while (!*release) std::this_thread::sleep_for(milliseconds(5));
     }));
     // A copy worker that finishes without ever setting g_copyAborted does not hang closing.
     ASSERT_TRUE(g_hCopyThread.Start([] { std::this_thread::sleep_for(milliseconds(50)); }));
@@ -38,10 +39,9 @@ TEST(Workers, StopAllWorkersEndsCooperativeWorkersAndAbandonsStuckOnes) {
     EXPECT_FALSE(g_hFormatThread.Valid());
     EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned + 1);
     EXPECT_EQ(cleared, 1);
-    release = true;
+    *release = true;
     SetWorkerStopHook(WorkerKind::Download, nullptr);
     g_isQuitting = false;
-    std::this_thread::sleep_for(milliseconds(20));
 }
 
 namespace {

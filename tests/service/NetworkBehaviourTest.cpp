@@ -114,7 +114,7 @@ TEST_F(NetworkBehaviourTest, AStopEndsEveryTransferWithinATenthOfASecond) {
         source.RequestStop();
         worker.join();
         const long long took = MsSince(stopAt);
-        EXPECT_LT(took, 100) << "ended " << took << " ms after the stop";
+        EXPECT_LT(took, 100 * test::kTimeScale) << "ended " << took << " ms after the stop";
         EXPECT_TRUE(stopped);
     }
     EXPECT_TRUE(messages_.empty());
