@@ -17,8 +17,7 @@ template <std::size_t N>
 void CopyField(char (&field)[N], const std::string& text, const char* member) {
     CopyText(field, text);
     if (text.size() > N - 1) {
-        TraceLog("model list: \"%s\" cut to %zu bytes: %s", member, std::string_view(field).size(), field);
-        DebugLog("model list: \"%s\" cut to %zu bytes: %s[%d]", member, std::string_view(field).size(), field, __LINE__);
+        LOG_BOTH("model list: \"%s\" cut to %zu bytes: %s", member, std::string_view(field).size(), field);
     }
 }
 

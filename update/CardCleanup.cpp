@@ -13,8 +13,7 @@ namespace {
 
 void LogSize(const std::string& path, std::uint64_t size) {
     const auto bytes = static_cast<unsigned long long>(size);
-    TraceLog("  >> Reserved SDcard DirectoryPath : [%s], DirectorySize : %llu", path.c_str(), bytes);
-    DebugLog("  >> Reserved SDcard DirectoryPath : [%s], DirectorySize : %llu", path.c_str(), bytes);
+    LOG_BOTH("  >> Reserved SDcard DirectoryPath : [%s], DirectorySize : %llu", path.c_str(), bytes);
 }
 
 // The part of `path` below `root`, or empty when the path is not below it.
@@ -73,21 +72,16 @@ int RunSdDelete(const SdDeleteParams& params) {
         LogSize(path, size);
         reserved += size;
     }
-    TraceLog("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
-    DebugLog("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
+    LOG_BOTH("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
     if (!params.freeBytes) {
-        TraceLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
-        DebugLog("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
+        LOG_BOTH("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
         return kSdSpaceUnreadable;
     }
     const std::uint64_t free = *params.freeBytes;
-    TraceLog("  >> SDcard  GetDiskFreeSpaceEx :  %llu,  %llu,  %llu", static_cast<unsigned long long>(free),
-             static_cast<unsigned long long>(params.totalBytes), static_cast<unsigned long long>(free));
-    DebugLog("  >> SDcard  GetDiskFreeSpaceEx :  %llu,  %llu,  %llu", static_cast<unsigned long long>(free),
+    LOG_BOTH("  >> SDcard  GetDiskFreeSpaceEx :  %llu,  %llu,  %llu", static_cast<unsigned long long>(free),
              static_cast<unsigned long long>(params.totalBytes), static_cast<unsigned long long>(free));
     const std::uint64_t used = params.totalBytes > free ? params.totalBytes - free : 0;
-    TraceLog("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
-    DebugLog("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
+    LOG_BOTH("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
     if (params.listBytes > free + reserved) return kSdTooSmall;
     for (const std::string& path : params.paths) {
         const std::string relative = RelativeToRoot(params.root, path);

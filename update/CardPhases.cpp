@@ -41,11 +41,6 @@ namespace {
 
 constexpr std::uint64_t kFat32FileLimit = 4ull << 30;
 
-void LogBoth(const std::string& line) {
-    TraceLog("%s", line.c_str());
-    DebugLog("%s", line.c_str());
-}
-
 // The wait overlay's text for the card at `root`: "포맷" or "삭제".
 std::string WaitText(const char* work, const std::string& root) {
     char text[400];

@@ -23,11 +23,6 @@ constexpr std::uint32_t kGoodEmptyFile = 0xFFFFFFFF;
 std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
 
-void LogBoth(const std::string& line) {
-    TraceLog("%s", line.c_str());
-    DebugLog("%s", line.c_str());
-}
-
 std::uint64_t SizeOf(const std::string& path) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);

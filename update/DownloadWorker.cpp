@@ -43,11 +43,6 @@ void SendBytesPresent(std::uint64_t bytes, const std::string& path) {
     } while (bytes > 0);
 }
 
-void LogBoth(const std::string& line) {
-    TraceLog("%s", line.c_str());
-    DebugLog("%s", line.c_str());
-}
-
 class Worker {
 public:
     explicit Worker(const DownloadWorkerParams& params)
@@ -159,9 +154,7 @@ private:
     // Size, CRC, the server's time and the CRC cache of a downloaded file.
     void Check(int index, UpdateFileEntry& e, const std::string& dest) {
         const std::uint64_t size = SizeOf(dest);
-        TraceLog("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
-                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
-        DebugLog("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
+        LOG_BOTH("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
         if (e.size != 0 && size != e.size) {
             SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
@@ -174,8 +167,7 @@ private:
         LogBoth("Crc 체크 끝.");
         const bool store = size == e.size && e.localCrc == 0;
         if (store) {
-            TraceLog("[%d] 다운완료. localCrc 저장. %s", index + 1, dest.c_str());
-            DebugLog("[%d] 다운완료. localCrc 저장. %s", index + 1, dest.c_str());
+            LOG_BOTH("[%d] 다운완료. localCrc 저장. %s", index + 1, dest.c_str());
             e.localCrc = crc;
         }
         const bool good = e.serverCrc == 0 || e.serverCrc == crc;
@@ -216,8 +208,7 @@ private:
     // The screen hears of the failure by event 50 and shows what it means.
     void ErrorExit(int result, const std::string& dest, const std::string& rel) {
         platform::DebugOutput("DOWNLOAD_STATE_FILE_2\n");
-        TraceLog("[download error] %s, %d", dest.c_str(), result);
-        DebugLog("[download error] %s, %d", dest.c_str(), result);
+        LOG_BOTH("[download error] %s, %d", dest.c_str(), result);
         SendDownloadEvent(kEventRequestFailed, static_cast<std::uint32_t>(result), 0, rel.c_str());
         g_downloadStopFlag = true;
         g_downloadState = kDownloadIdle;
