@@ -170,15 +170,17 @@ void UIBTN::SetIcon(XBMP* bitmap, int x, int y, int cell0, int cell1, int cell2,
 }
 
 void UIBTN::SetRadii(int topLeft, int topRight, int bottomRight, int bottomLeft) {
-    m_radius[0] = static_cast<std::uint8_t>(topLeft);
-    m_radius[1] = static_cast<std::uint8_t>(topRight);
-    m_radius[2] = static_cast<std::uint8_t>(bottomRight);
-    m_radius[3] = static_cast<std::uint8_t>(bottomLeft);
+    const std::uint8_t radii[4] = {static_cast<std::uint8_t>(topLeft), static_cast<std::uint8_t>(topRight),
+                                   static_cast<std::uint8_t>(bottomRight), static_cast<std::uint8_t>(bottomLeft)};
+    if (std::memcmp(m_radius, radii, sizeof radii) == 0) return;
+    std::memcpy(m_radius, radii, sizeof radii);
     SetFlags(UI_DIRTY, true);
 }
 
 void UIBTN::SetEdgeFlags(unsigned flags) {
-    m_edgeFlags = static_cast<std::uint8_t>(flags);
+    const auto edges = static_cast<std::uint8_t>(flags);
+    if (m_edgeFlags == edges) return;
+    m_edgeFlags = edges;
     SetFlags(UI_DIRTY, true);
 }
 
@@ -190,11 +192,16 @@ void UIBTN::SetBorderWidths(int left, int top, int right, int bottom) {
 }
 
 void UIBTN::SetFills(const std::uint32_t* fills, const std::uint32_t* borders) {
-    std::memset(m_fill, 0, sizeof m_fill);
-    if (fills) std::memcpy(m_fill, fills, sizeof m_fill);
-    if (borders) std::memcpy(m_borderColor, borders, sizeof m_borderColor);
-    ReplaceFlags(UI_BG_MASK, UI_BG_FILL << 24);
-    SetFlags(UI_DIRTY, true);
+    std::uint32_t wanted[4] = {};  // no fills means none
+    if (fills) std::memcpy(wanted, fills, sizeof wanted);
+    const bool same = std::memcmp(m_fill, wanted, sizeof wanted) == 0 &&
+                      (!borders || std::memcmp(m_borderColor, borders, sizeof m_borderColor) == 0);
+    if (!same) {
+        std::memcpy(m_fill, wanted, sizeof m_fill);
+        if (borders) std::memcpy(m_borderColor, borders, sizeof m_borderColor);
+        SetFlags(UI_DIRTY, true);
+    }
+    ReplaceFlags(UI_BG_MASK, UI_BG_FILL << 24);  // marks dirty itself when the style changes
 }
 
 void UIBTN::SetGradient(bool on, std::uint32_t start, int rampEnd) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,56 @@ TEST(UiButton, SettersMarkDirtyAndSetFillsSwitchesToTheFillStyle) {
     EXPECT_EQ(button.m_textOffset.x, 3);
     button.SetText("y", 0, -1);
     EXPECT_EQ(button.m_textOffset.x, 3) << "offsets of 0 or less keep the old ones";
+}
+
+// Screens set their texts and states on every progress event: a setter given what the
+// button already holds must not ask for a repaint, and a real change must.
+TEST(UiButton, SettersAskForARepaintOnlyWhenTheyChangeSomething) {
+    using Setter = std::function<void(UICC&, UIBTN&)>;
+    static const std::uint32_t kColorsA[4] = {1, 2, 3, 4}, kColorsB[4] = {1, 2, 3, 5};
+    struct Case {
+        const char* name;
+        Setter first;   // applied twice: the second time changes nothing
+        Setter change;  // then this one differs
+    } cases[] = {
+        {"text", [](UICC&, UIBTN& b) { b.SetText("12 %"); }, [](UICC&, UIBTN& b) { b.SetText("13 %"); }},
+        {"equal text from another buffer", [](UICC&, UIBTN& b) { b.SetText(std::string("12 %").c_str()); },
+         [](UICC&, UIBTN& b) { b.SetText(""); }},
+        {"text offset", [](UICC&, UIBTN& b) { b.SetText("x", 4, 2); }, [](UICC&, UIBTN& b) { b.SetText("x", 5, 2); }},
+        {"text colours", [](UICC&, UIBTN& b) { b.SetTextColors(kColorsA, kColorsA); },
+         [](UICC&, UIBTN& b) { b.SetTextColors(nullptr, kColorsB); }},
+        {"icon", [](UICC&, UIBTN& b) { b.SetIcon(nullptr, 1, 2, 0, 1, 2, 3, 0); },
+         [](UICC&, UIBTN& b) { b.SetIcon(nullptr, 1, 2, 0, 1, 2, 4, 0); }},
+        {"fills", [](UICC&, UIBTN& b) { b.SetFills(kColorsA, kColorsA); },
+         [](UICC&, UIBTN& b) { b.SetFills(nullptr, nullptr); }},
+        {"fill borders", [](UICC&, UIBTN& b) { b.SetFills(kColorsA, kColorsA); },
+         [](UICC&, UIBTN& b) { b.SetFills(kColorsA, kColorsB); }},
+        {"radii", [](UICC&, UIBTN& b) { b.SetRadii(5, 5, 5, 5); }, [](UICC&, UIBTN& b) { b.SetRadii(5, 5, 5, 6); }},
+        {"edges", [](UICC&, UIBTN& b) { b.SetEdgeFlags(1); }, [](UICC&, UIBTN& b) { b.SetEdgeFlags(3); }},
+        {"gradient", [](UICC&, UIBTN& b) { b.SetGradient(true, 0xFF867F7C, 51); },
+         [](UICC&, UIBTN& b) { b.SetGradient(true, 0xFF867F7C, 52); }},
+        {"enabled", [](UICC&, UIBTN& b) { b.SetFlags(UI_ENABLED, false); },
+         [](UICC&, UIBTN& b) { b.SetFlags(UI_ENABLED, true); }},
+        {"visible", [](UICC&, UIBTN& b) { b.SetFlags(UI_VISIBLE, false); },
+         [](UICC&, UIBTN& b) { b.SetFlags(UI_VISIBLE, true); }},
+        {"container item text", [](UICC& cc, UIBTN&) { cc.SetItemText(0, "1/3", kColorsA, 0x25, 7, 3); },
+         [](UICC& cc, UIBTN&) { cc.SetItemText(0, "2/3", kColorsA, 0x25, 7, 3); }},
+        {"container item text flags", [](UICC& cc, UIBTN&) { cc.SetItemText(0, "1/3", kColorsA, 0x25, 7, 3); },
+         [](UICC& cc, UIBTN&) { cc.SetItemText(0, "1/3", kColorsA, 0x05, 7, 3); }},
+        {"container item text if changed", [](UICC& cc, UIBTN&) { cc.SetItemTextIfChanged(1, "이어받기"); },
+         [](UICC& cc, UIBTN&) { cc.SetItemTextIfChanged(1, "일시정지"); }},
+    };
+    for (const Case& c : cases) {
+        UICC cc;
+        cc.AddItemAt(1, 0, kShown, 0, 0, 10, 10, 0, 16);
+        UIBTN& button = *cc.GetItem(0);
+        c.first(cc, button);
+        button.m_flags &= ~UI_DIRTY;
+        c.first(cc, button);
+        EXPECT_EQ(button.m_flags & UI_DIRTY, 0u) << c.name << ": the same value again";
+        c.change(cc, button);
+        EXPECT_NE(button.m_flags & UI_DIRTY, 0u) << c.name << ": a new value";
+    }
 }
 
 // ---- UICC ----
