@@ -192,8 +192,14 @@ TEST_F(NetworkBehaviourTest, RedirectsAreFollowedAndTheTokenStaysWithItsHost) {
     EXPECT_EQ(HttpRequest(Url("/api/away"), "", "x-access-token: secret-token\r\n", "", kVerbGet), "ok");
     auto seen = server_.Seen(before + 2);
     ASSERT_EQ(seen.size(), before + 2);
-    EXPECT_EQ(seen[before].get_header_value("x-access-token"), "secret-token");
-    EXPECT_FALSE(seen[before + 1].has_header("x-access-token"));
+    // The two requests come on two connections, so the server may record them in either order.
+    const bool awayFirst = seen[before].path == "/api/away";
+    const httplib::Request& away = seen[awayFirst ? before : before + 1];
+    const httplib::Request& moved = seen[awayFirst ? before + 1 : before];
+    EXPECT_EQ(away.path, "/api/away");
+    EXPECT_EQ(moved.path, "/api/new");
+    EXPECT_EQ(away.get_header_value("x-access-token"), "secret-token");
+    EXPECT_FALSE(moved.has_header("x-access-token"));
 
     before = seen.size();
     EXPECT_EQ(HttpRequest(Url("/loop"), "", "", "", kVerbGet), "");
