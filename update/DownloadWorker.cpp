@@ -146,8 +146,7 @@ private:
         const std::string below = std::filesystem::path(ModelFilePath(modelFolder_, rel)).parent_path().string();
         if (platform::CreateFoldersBelow(downloadFolder_, below)) return true;
         const char* why = std::strerror(errno);
-        TraceLog("[download error] folder %s/%s refused : %s", downloadFolder_.c_str(), below.c_str(), why);
-        DebugLog("[download error] folder %s/%s refused : %s[%d]", downloadFolder_.c_str(), below.c_str(), why, __LINE__);
+        LOG_BOTH("[download error] folder %s/%s refused : %s", downloadFolder_.c_str(), below.c_str(), why);
         return false;
     }
 
