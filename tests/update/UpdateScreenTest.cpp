@@ -288,9 +288,11 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     // Resume by mouse: the button keeps no focused look after the release.
     holdFirst = false;
     h->Click(kStartX, kStartY);
-    // The resumed worker may finish the list, and the screen close, within the click.
+    // The resumed worker may finish the list (the state ends), and the screen close,
+    // within the click.
     if (g_pUpdateScreen == screen) {
-        EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+        const int state = screen->GetUpdateState();
+        EXPECT_TRUE(state == CURRENT_STATE_DOWNLOAD_RESUME || state == CURRENT_STATE_DOWNLOAD_END) << state;
         EXPECT_EQ(screen->m_keys.FocusedStop(), -1);
     }
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
