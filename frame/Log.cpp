@@ -120,8 +120,8 @@ void DebugLog(const char* format, ...) {
     std::fflush(file);
 }
 
-void LogBoth(std::string_view line, std::source_location where) {
-    LogBothFormat(static_cast<int>(where.line()), "%.*s", static_cast<int>(line.size()), line.data());
+void LogBoth(std::string_view line, int sourceLine) {
+    LogBothFormat(sourceLine, "%.*s", static_cast<int>(line.size()), line.data());
 }
 
 void LogBothFormat(int sourceLine, const char* format, ...) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <source_location>
 #include <string_view>
 
 // The two diagnostic logs. Both are callable from any thread; failures to write are ignored.
@@ -13,8 +12,10 @@ void TraceLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // One line for both logs: the trace log gets it as it stands, the debug log with the
-// caller's source line appended ("text[123]").
-void LogBoth(std::string_view line, std::source_location where = std::source_location::current());
+// caller's source line appended ("text[123]"). The line comes from __builtin_LINE()
+// rather than std::source_location, which would also put every caller's full source
+// path into the program.
+void LogBoth(std::string_view line, int sourceLine = __builtin_LINE());
 // The same for a formatted line; called through LOG_BOTH, which passes the source line.
 void LogBothFormat(int sourceLine, const char* format, ...) __attribute__((format(printf, 2, 3)));
 #define LOG_BOTH(...) LogBothFormat(__LINE__, __VA_ARGS__)
