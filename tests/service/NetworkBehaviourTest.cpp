@@ -16,6 +16,7 @@
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/TestSupport.h"
 #include "tests/service/ScriptedServer.h"
+#include "tests/service/ServerFixture.h"
 
 using namespace std::chrono;
 
@@ -204,6 +205,59 @@ TEST_F(NetworkBehaviourTest, RedirectsAreFollowedAndTheTokenStaysWithItsHost) {
     before = seen.size();
     EXPECT_EQ(HttpRequest(Url("/loop"), "", "", "", kVerbGet), "");
     EXPECT_EQ(server_.Seen(before + 1 + kMaxRedirects + 1).size(), before + 1 + kMaxRedirects);
+}
+
+// A redirect from https to http is refused for API calls, pictures and files: the
+// transfer fails and the plain URL is never asked for. Another https URL on the same
+// server is still followed.
+TEST_F(NetworkBehaviourTest, HttpsIsNeverDowngradedToHttpOnARedirect) {
+    test::TestServer server;
+    test::WriteFile(server.data() + "/guide/target.txt", "ok");
+    g_useSsl = 1;
+    downloader_.SetServer(server.https().c_str());
+    struct Kind {
+        const char* name;
+        bool tellsTheUser;  // a failed file download shows the network message
+        std::function<bool(NetworkBehaviourTest&, const std::string& url, const std::string& path)> fetch;  // true: got "ok"
+    };
+    const Kind kinds[] = {
+        {"api", false, [](NetworkBehaviourTest&, const std::string& url, const std::string&) {
+             return HttpRequest(url, "", "x-access-token: secret-token\r\n", "", kVerbGet) == "ok";
+         }},
+        {"picture", false, [](NetworkBehaviourTest&, const std::string& url, const std::string&) {
+             std::size_t count = 0;
+             auto data = DownloadToMemory(url, count);
+             return data && std::string(reinterpret_cast<char*>(data.get()), count) == "ok";
+         }},
+        {"file", true, [](NetworkBehaviourTest& t, const std::string&, const std::string& path) {
+             std::remove(t.local_.c_str());
+             return t.Download(path, 2, 0) == kDownloadDone && test::ReadFile(t.local_) == "ok";
+         }},
+    };
+    const struct {
+        const char* scheme;
+        const std::string& address;
+        bool followed;
+    } targets[] = {{"http", server.http(), false}, {"https", server.https(), true}};
+    auto asked = [&server](const std::string& marker) {
+        int n = 0;
+        for (const std::string& request : server.Requests()) n += request.find(marker) != std::string::npos;
+        return n;
+    };
+    for (const auto& target : targets) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " to " + target.scheme);
+            const std::string tag = std::string(target.scheme) + "-" + kind.name;
+            const std::string path = "guide/moved-" + tag;
+            server.Fault("redirect=" + std::string(target.scheme) + "://" + target.address + "/guide/target.txt?from=" + tag +
+                         "@/" + path + "*1");
+            messages_.clear();
+            EXPECT_EQ(kind.fetch(*this, "https://" + server.https() + "/" + path, path), target.followed);
+            EXPECT_EQ(asked("/" + path + " "), 1);
+            EXPECT_EQ(asked("/guide/target.txt?from=" + tag + " "), target.followed ? 1 : 0);
+            EXPECT_EQ(messages_.size(), kind.tellsTheUser && !target.followed ? 1u : 0u);
+        }
+    }
 }
 
 // A resume answered with a range the downloader cannot use fails once and empties the

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kKinds[] = {"drop", "rate", "status", "page404", "json", "crc", "size", "norange", "delay"};
+const char* const kKinds[] = {"drop", "rate", "status", "page404", "json", "crc", "size", "norange", "delay", "redirect"};
 
 bool KnownKind(const std::string& kind) {
     for (const char* k : kKinds)

@@ -14,6 +14,7 @@
 //   crc, size     file lists: the entries whose path contains MATCH get a wrong CRC / size
 //   norange       ignore Range: answer 200 with the whole file
 //   delay=MS      wait MS milliseconds before answering
+//   redirect=URL  answer "302 Found" with "Location: URL" (URL holds no "@" or "*")
 // MATCH is searched in the request's decoded path and query (for crc and size: in the
 // entry's path); no MATCH matches everything. TIMES limits how often the rule fires.
 struct FaultRule {

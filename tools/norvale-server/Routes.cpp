@@ -139,6 +139,11 @@ private:
             SendJsonError(req, res, code >= 100 && code <= 599 ? code : 500, "injected failure");
             return true;
         }
+        if (auto redirect = ctx_.faults.Take("redirect", text)) {
+            res.status = 302;
+            res.set_header("Location", redirect->value);
+            return true;
+        }
         if (auto page = ctx_.faults.Take("page404", text)) {
             int code = page->value.empty() ? 404 : std::atoi(page->value.c_str());
             SendBody(req, res, code >= 100 && code <= 599 ? code : 404, kNotFoundPage, "text/html; charset=utf-8");

@@ -52,6 +52,7 @@ const char kUsage[] =
     "                       crc, size   wrong CRC / size for list entries whose path contains MATCH\n"
     "                       norange     ignore Range and send the whole file with 200\n"
     "                       delay=MS    wait before answering\n"
+    "                       redirect=URL  answer 302 with \"Location: URL\" (URL without @ or *)\n"
     "                     MATCH is searched in the decoded path and query; TIMES limits the uses.\n"
     "  --control          accept fault rules per request: POST /_norvale/faults (one rule a line),\n"
     "                     POST /_norvale/faults/clear (for tests; never on a shared network)\n"
