@@ -74,6 +74,7 @@ public:
             }
             if (list_.Entry(i).needsDownload && !Handle(i)) return;
         }
+        ReportVanishedFiles();
         platform::DebugOutput("___LOG_DOWN_END_\n");
         DebugLog("___LOG_DOWN_END_");
         g_downloadState = kDownloadIdle;
@@ -99,6 +100,21 @@ private:
             }
             e.localSize = SizeOf(full);
             e.complete = e.localSize == e.size && (e.serverCrc == 0 || e.localCrc == e.serverCrc) ? 1 : 0;
+        }
+    }
+
+    // A file checked good earlier in this run may be gone by the end of the list (its
+    // folder removed meanwhile): it is reported failed now, so the screen offers the
+    // retry instead of passing on a list that is not all on disk.
+    void ReportVanishedFiles() {
+        for (UpdateFileEntry& e : list_.m_fileList) {
+            if (!e.needsDownload || !e.complete) continue;
+            const std::string dest = FullPath(RelativePath(e.localPath));
+            if (platform::PathExists(dest) && SizeOf(dest) == e.size) continue;
+            LOG_BOTH("[download error] %s is gone since its check", dest.c_str());
+            e.complete = 0;
+            e.localSize = 0;
+            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
         }
     }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -167,6 +168,14 @@ private:
     void (*oldHandler_)(int) = SIG_DFL;
 };
 
+// Removes a folder the worker may be creating entries in: a removal that met a new
+// entry (the folder not empty at its end) is tried again.
+void RemoveWhileInUse(const std::string& folder) {
+    std::error_code ec;
+    for (int i = 0; i < 10 && fs::remove_all(folder, ec) == static_cast<std::uintmax_t>(-1); ++i) {
+    }
+}
+
 constexpr const char* kNetworkText = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
 constexpr const char* kDiskFullText = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 
@@ -239,7 +248,7 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
         // A write past the limit fails like one on a full disk, with its message.
         {"download disk full", "", [&] { limit = std::make_unique<FileSizeLimit>(largestSize / 2); }, nullptr,
          [&] { limit.reset(); }, {kDiskFullText}, {}, false},
-        {"download folder removed", "rate=150000@downloads", nullptr, [&] { fs::remove_all(ModelFolder()); }, nullptr,
+        {"download folder removed", "rate=150000@downloads", nullptr, [&] { RemoveWhileInUse(ModelFolder()); }, nullptr,
          {}, {"다운로드 실패"}, true},
     };
     for (Case& c : cases) {
@@ -387,4 +396,65 @@ TEST_F(DownloadRoadTest, ALinkPlantedBelowTheDownloadFolderFailsItsFilesAndNothi
             EXPECT_TRUE(fs::is_symlink(real + "/" + c.link));
         }
     }
+}
+
+namespace {
+
+// The worker's file results and its end, in order; the model folder is removed (on the
+// worker's thread) once `g_removeAfterGood` files were reported good.
+struct WorkerEvent {
+    int code;
+    int result;
+    std::string path;
+};
+std::vector<WorkerEvent> g_workerEvents;
+int g_removeAfterGood = -1;
+std::string g_folderToRemove;
+void NoteAndRemove(int code, std::uint32_t a, std::uint32_t, const char* text) {
+    if (code != kEventFileDone && code != kEventAllHandled) return;
+    g_workerEvents.push_back({code, static_cast<int>(a), text ? text : ""});
+    if (code != kEventFileDone || a != kFileOk) return;
+    int good = 0;
+    for (const WorkerEvent& e : g_workerEvents) good += e.code == kEventFileDone && e.result == kFileOk;
+    if (good == g_removeAfterGood) fs::remove_all(g_folderToRemove);
+}
+
+}  // namespace
+
+// The model folder removed between two files, after some were checked: the files that
+// went with it are reported failed before the end of the list (so the screen offers the
+// retry), and every file the worker last reported good is on disk with its size.
+TEST_F(DownloadRoadTest, FilesRemovedAfterTheirCheckAreReportedFailedAtTheEnd) {
+    ModelInfoOperations operations;
+    ASSERT_EQ(operations.LoadVersionInfo(), 1);
+    ASSERT_EQ(operations.GetModelInfo(), 1);
+    ASSERT_GT(UpdateFiles().DownloadCount(), 4);
+    DownloadWorkerParams params;
+    params.list = &UpdateFiles();
+    params.cache = &CrcCache();
+    params.modelDirectory = ModelFolder();
+    params.server = GetAppContext()->m_serverUrl;
+    params.updateId = GetAppContext()->m_resp_update_id;
+    g_workerEvents.clear();
+    g_removeAfterGood = 3;
+    g_folderToRemove = ModelFolder();
+    g_pfnDownloadEvent = NoteAndRemove;
+    RunDownloadWorker(params);
+    g_pfnDownloadEvent = nullptr;
+
+    ASSERT_FALSE(g_workerEvents.empty());
+    EXPECT_EQ(g_workerEvents.back().code, kEventAllHandled);
+    std::map<std::string, int> last;
+    for (const WorkerEvent& e : g_workerEvents)
+        if (e.code == kEventFileDone) last[e.path] = e.result;
+    EXPECT_EQ(last.size(), static_cast<size_t>(UpdateFiles().DownloadCount()));
+    int failed = 0;
+    for (const UpdateFileEntry& e : UpdateFiles().m_fileList) {
+        if (!e.needsDownload) continue;
+        const std::string local = ModelFilePath(ModelFolder(), e.localPath);
+        const bool onDisk = fs::is_regular_file(local) && fs::file_size(local) == e.size;
+        EXPECT_EQ(last[local], onDisk ? kFileOk : kFileSizeDiffers) << e.localPath;
+        failed += onDisk ? 0 : 1;
+    }
+    EXPECT_EQ(failed, 3);
 }
