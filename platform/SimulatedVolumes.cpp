@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/TrailingSlash.h"
 
 namespace fs = std::filesystem;
 
@@ -63,9 +64,7 @@ bool ReadCommand(const Json::Value& entry, std::vector<std::string>& command) {
 std::string RootFolder(const std::string& root, const fs::path& base) {
     fs::path path(root);
     if (path.is_relative()) path = base / path;
-    std::string text = path.lexically_normal().string();
-    if (text.empty() || text.back() != '/') text += '/';
-    return text;
+    return WithTrailingSlash(path.lexically_normal().string());
 }
 
 constexpr std::size_t kLargestVolumeList = 1 << 20;

@@ -21,6 +21,7 @@
 #include "frame/Workers.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
+#include "platform/TrailingSlash.h"
 #include "platform/VolumeEject.h"
 #include "platform/Volumes.h"
 #include "platform/WindowHost.h"
@@ -158,9 +159,7 @@ void DLG_CAR_INFO::FollowFormattedCard(const std::string& root) {
     LogBoth("포맷 후 SD 카드 경로 변경: " + before + " -> " + root);
     AppContext& context = *GetAppContext();
     CopyText(context.m_naviPath, root);
-    std::string selected = context.m_selectedDrive;
-    if (!selected.empty() && selected.back() != '/') selected += '/';
-    if (selected == before) CopyText(context.m_selectedDrive, root);
+    if (platform::WithTrailingSlash(context.m_selectedDrive) == before) CopyText(context.m_selectedDrive, root);
     m_targetRoot = root;
 }
 

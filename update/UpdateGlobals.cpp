@@ -1,6 +1,7 @@
 #include "update/UpdateGlobals.h"
 
 #include "frame/AppContext.h"
+#include "platform/TrailingSlash.h"
 #include "platform/Volumes.h"
 #include "update/CCachedCRCChecker.h"
 #include "update/CUpdateFileList.h"
@@ -23,13 +24,7 @@ void SaveCrcCacheIfChanged() { CrcCache().SaveIfChanged(); }
 
 std::string CardRoot() {
     const AppContext* context = GetAppContext();
-    std::string root;
-    if (context->m_naviPath[0] != '\0') {
-        auto volume = platform::VolumeOfPath(context->m_naviPath);
-        root = volume ? volume->root : std::string(context->m_naviPath);
-    } else {
-        root = context->m_selectedDrive;
-    }
-    if (!root.empty() && root.back() != '/') root += '/';
-    return root;
+    if (context->m_naviPath[0] == '\0') return platform::WithTrailingSlash(context->m_selectedDrive);
+    auto volume = platform::VolumeOfPath(context->m_naviPath);
+    return platform::WithTrailingSlash(volume ? volume->root : std::string(context->m_naviPath));
 }
