@@ -234,8 +234,7 @@ void UILIST::Rebind() {
     }
     const int after = m_top + m_nVisible;
     m_bound[static_cast<std::size_t>(m_nVisible)] = after < count ? m_rows[static_cast<std::size_t>(after)].get() : nullptr;
-    const int total = m_total > 0 ? m_total : count;
-    const int percent = ScrollThumb::Percent(last, m_nVisible, total);
+    const int percent = ScrollThumb::Percent(last, m_nVisible, TotalRows());
     if (percent != m_percent && m_pTrack) m_pTrack->SetFlags(UI_DIRTY, true);
     m_percent = percent;
 }
@@ -381,9 +380,8 @@ void UILIST::UpdateThumbText() {
     if (!m_pTrack || !m_pTrack->m_showText) return;
     const int focused = GetFocusedRow();
     const int current = focused >= 0 ? focused + 1 : m_top + 1;
-    const int total = m_total > 0 ? m_total : RowCount();
     char text[64];
-    std::snprintf(text, sizeof text, "%d++/++%d", current, total);
+    std::snprintf(text, sizeof text, "%d++/++%d", current, TotalRows());
     if (m_pTrack->m_pszText != text) m_pTrack->SetText(text);
 }
 
@@ -507,7 +505,7 @@ int UILIST::MouseDown(int x, int y) {
 }
 
 int UILIST::TargetRow(int y) const {
-    return ScrollThumb::TargetRow(m_pTrack->m_rect, y, m_total > 0 ? m_total : RowCount());
+    return ScrollThumb::TargetRow(m_pTrack->m_rect, y, TotalRows());
 }
 
 void UILIST::ShowLoading() {

@@ -161,6 +161,8 @@ private:
     int m_rebind = 0;                         // not 0: the widgets must be bound again
     int m_top = 0;
 
+    // The rows the scroll bar speaks of: the total set by the owner, else the rows held.
+    int TotalRows() const { return m_total > 0 ? m_total : RowCount(); }
     void Rebind();
     void RebindIfNeeded();
     int Page() const;
