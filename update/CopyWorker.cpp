@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "update/CardVerify.h"
 #include "update/CopyEvents.h"
+#include "update/FileSizeParts.h"
 #include "update/ListPaths.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +20,6 @@ namespace {
 
 constexpr std::uint64_t kFatTimeStep = 20000000;  // two seconds in FILETIME units
 constexpr std::uint32_t kGoodEmptyFile = 0xFFFFFFFF;
-
-std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
-std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
-
-std::uint64_t SizeOf(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : static_cast<std::uint64_t>(size);
-}
 
 // The file's write time in nanoseconds since 1970; nothing when it cannot be read.
 std::optional<std::int64_t> WriteTimeNs(const std::string& path) {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
@@ -16,6 +15,7 @@
 #include "service/UI_HTTP_Downloader.h"
 #include "update/CCachedCRCChecker.h"
 #include "update/CUpdateFileList.h"
+#include "update/FileSizeParts.h"
 #include "update/ListPaths.h"
 #include "update/UpdateFlags.h"
 #include "update/UpdateState.h"
@@ -24,15 +24,6 @@ namespace {
 
 // FILETIME (100 ns since 1601) to nanoseconds since 1970.
 constexpr std::int64_t kFileTimeUnixOffset = 116444736000000000;
-
-std::uint64_t SizeOf(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<std::uint64_t>(size);
-}
-
-std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
-std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
 
 // Bytes already on disk, as event 40 in parts that fit its 32-bit value.
 void SendBytesPresent(std::uint64_t bytes, const std::string& path) {
