@@ -1,6 +1,8 @@
 #include "uikit/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/Files.h"
@@ -23,8 +25,7 @@ FolderSettings& Folders() {
 // separator turned into the native one.
 const char* Build(char (&buffer)[kPathBufferSize], const std::string& a, const std::string& b, const char* c) {
     std::snprintf(buffer, sizeof buffer, "%s%s%s", a.c_str(), b.c_str(), c ? c : "");
-    for (char* p = buffer; *p; ++p)
-        if (*p == '\\') *p = '/';
+    std::replace(buffer, buffer + std::strlen(buffer), '\\', '/');
     return buffer;
 }
 

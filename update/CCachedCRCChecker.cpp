@@ -1,5 +1,7 @@
 #include "update/CCachedCRCChecker.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 
@@ -15,15 +17,13 @@ std::string StoredPath(const std::string& key, const std::string& base) {
     std::string path = key;
     if (!base.empty())
         if (size_t at = path.find(base); at != std::string::npos) path.erase(at, base.size());
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 
 std::string KeyOf(const std::string& stored, const std::string& base) {
     std::string key = base + stored;
-    for (size_t i = base.size(); i < key.size(); ++i)
-        if (key[i] == '\\') key[i] = '/';
+    std::replace(key.begin() + static_cast<std::ptrdiff_t>(base.size()), key.end(), '\\', '/');
     return key;
 }
 

@@ -1,6 +1,7 @@
 #include "update/ListPaths.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -12,24 +13,21 @@ std::string ModelFilePath(const std::string& modelDirectory, const std::string& 
     size_t start = 0;
     while (start < listPath.size() && IsSeparator(listPath[start])) ++start;
     std::string path = modelDirectory + "/" + listPath.substr(start);
-    for (size_t i = modelDirectory.size(); i < path.size(); ++i)
-        if (path[i] == '\\') path[i] = '/';
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(modelDirectory.size()), path.end(), '\\', '/');
     return path;
 }
 
 std::string ModelRelativePath(const std::string& listPath, const std::string& naviSubPath) {
     const std::string subPath = naviSubPath.substr(0, 30);
     std::string prefix = subPath + "/";
-    for (char& c : prefix)
-        if (c == '\\') c = '/';
+    std::replace(prefix.begin(), prefix.end(), '\\', '/');
     if (listPath.find(prefix) == std::string::npos) return listPath;
     return listPath.substr(std::min(subPath.size(), listPath.size()));
 }
 
 std::string ListFileForm(const std::string& listPath) {
     std::string text = listPath;
-    for (char& c : text)
-        if (c == '/') c = '\\';
+    std::replace(text.begin(), text.end(), '/', '\\');
     return text;
 }
 

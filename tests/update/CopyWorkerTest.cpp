@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -75,8 +76,7 @@ struct CardCopy {
         e.size = content.size();
         e.serverCrc = test::ZlibCrc(content);
         std::string relative = listPath.substr(1);
-        for (char& c : relative)
-            if (c == '\\') c = '/';
+        std::replace(relative.begin(), relative.end(), '\\', '/');
         const std::string path = source_ + "/" + relative;
         test::WriteFile(path, content);
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
