@@ -47,6 +47,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(run_.SetUpWith(server_));
     }
+    // Starts the program with a card naming the listed model "TB" and a submodel the list
+    // lacks, waits for the selection screen that follows, and keeps its picture.
+    void StartToSelection(const char* shotName, Shot& shot) {
+        run_.Card("TB", "NO_SUCH_SUBMODEL");
+        run_.UseServer(server_.http());
+        ASSERT_NE(run_.StartAndWait(), 0u);
+        ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(shot = run_.Capture()); }, 60s))
+            << run_.DebugLog();
+        NorvaleRun::Keep(shot, shotName);
+    }
     test::TestServer server_;
     NorvaleRun run_;
 };
@@ -73,12 +83,8 @@ TEST_F(SelectionFlow, ACardNamingAListedVehicleGoesOnByItselfWithThatVehicleChos
 }
 
 TEST_F(SelectionFlow, ACardNamingOnlyAListedModelOpensTheSelectionScreenWithoutTheWarning) {
-    run_.Card("TB", "NO_SUCH_SUBMODEL");
-    run_.UseServer(server_.http());
-    ASSERT_NE(run_.StartAndWait(), 0u);
     Shot shot;
-    ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(shot = run_.Capture()); }, 60s)) << run_.DebugLog();
-    NorvaleRun::Keep(shot, "selection-card-model.png");
+    ASSERT_NO_FATAL_FAILURE(StartToSelection("selection-card-model.png", shot));
     EXPECT_LT(Bright(shot, kMismatchLine), kTextPixels) << "the card's model is preselected: no warning";
     EXPECT_GE(run_.CountInDebugLog("SD 카드에 있는 차량정보가 리스트에 존재함. TB 자동 선택!"), 2);
     EXPECT_EQ(run_.CloseWithYes(), 0);
@@ -175,12 +181,8 @@ TEST_F(SelectionFlow, PicturesClaimingGigabytesCostNothingAndAreLeftOut) {
         ++pictures;
     }
     ASSERT_GT(pictures, 0);
-    run_.Card("TB", "NO_SUCH_SUBMODEL");
-    run_.UseServer(server_.http());
-    ASSERT_NE(run_.StartAndWait(), 0u);
     Shot shot;
-    ASSERT_TRUE(xtest::PollUntil([&] { return SelectionScreenShown(shot = run_.Capture()); }, 60s)) << run_.DebugLog();
-    NorvaleRun::Keep(shot, "selection-hostile-pictures.png");
+    ASSERT_NO_FATAL_FAILURE(StartToSelection("selection-hostile-pictures.png", shot));
     int fetched = 0;
     for (const std::string& raw : server_.Requests()) fetched += raw.rfind("GET /images/", 0) == 0;
     EXPECT_EQ(fetched, pictures);
