@@ -167,7 +167,7 @@ CMessageBoxDlg::LineLayout CMessageBoxDlg::DrawnLines() {
 void CMessageBoxDlg::OnPaint() { Paint(); }
 
 void CMessageBoxDlg::ClearButtonFlags() {
-    for (int i = 0; i < m_cc.ItemCount(); ++i) m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
+    m_cc.ClearItemFlags(UI_FOCUSED | UI_PRESS_SHIFT);
 }
 
 void CMessageBoxDlg::OnInput(const platform::InputEvent& event) {

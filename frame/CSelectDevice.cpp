@@ -148,8 +148,7 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
         case platform::InputKind::LeftUp:
             host->ReleaseCapture();
             if (!m_list.MouseUp(event.x, event.y)) m_cc.MouseUp(event.x, event.y);
-            for (int i = 0; i < m_cc.ItemCount(); ++i)
-                m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
+            m_cc.ClearItemFlags(UI_FOCUSED | UI_PRESS_SHIFT);
             if (host->Exists(m_frame.Id())) host->RequestPaint(m_frame.Id());
             break;
         case platform::InputKind::Wheel:

@@ -115,6 +115,10 @@ void UICC::EnableAll(bool on) {
     for (auto& item : m_pItems) item->SetFlags(UI_ENABLED, on);
 }
 
+void UICC::ClearItemFlags(unsigned mask) {
+    for (auto& item : m_pItems) item->SetFlags(mask, false);
+}
+
 UIBTN* UICC::FindById(int id) const {
     for (const auto& item : m_pItems)
         if (item->m_nId == id) return item.get();

@@ -51,6 +51,8 @@ public:
     int SetItemGradient(int index, bool on, std::uint32_t start, int rampEnd);
     void SetItemTextIfChanged(int id, const char* text);
     void EnableAll(bool on);
+    // Clears the flags of `mask` on every item (a dialog drops focus and press marks after a release).
+    void ClearItemFlags(unsigned mask);
 
     UIBTN* FindById(int id) const;
     UIBTN* FindByValue(int value) const;

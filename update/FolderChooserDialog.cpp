@@ -130,8 +130,7 @@ void FolderChooserDialog::OnInput(const platform::InputEvent& event) {
             m_rowToOpen = 0;
             if (!m_list.MouseUp(event.x, event.y)) m_cc.MouseUp(event.x, event.y);
             if (m_rowToOpen != 0) OpenRow(m_rowToOpen);
-            for (int i = 0; i < m_cc.ItemCount(); ++i)
-                m_cc.ChangeItemFlags(m_cc.GetItem(i)->m_nId, UI_FOCUSED | UI_PRESS_SHIFT, false);
+            m_cc.ClearItemFlags(UI_FOCUSED | UI_PRESS_SHIFT);
             break;
         case platform::InputKind::Wheel:
             if (event.delta > 0) m_list.LineUp();
