@@ -4,6 +4,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/ModelTable.h"
+#include "frame/VehicleTypePicture.h"
 #include "selection/SelectionFlags.h"
 #include "selection/VehicleRecognition.h"
 #include "service/TextHelpers.h"
@@ -63,12 +64,4 @@ void WriteVehicleChoice(AppContext& context, const ModelRecord& model, const Sub
     context.m_updateStartTime = GetTimeString(false);
 }
 
-int FallbackPictureSlot(const std::string& itemText) {
-    static const struct {
-        const char* marker;
-        int slot;
-    } kFallbacks[] = {{"(RW)", 18}, {"(TF)", 21}, {"(TD)", 20}, {"(TB)", 19}, {"(MLRB)", 23}, {"(MLTN)", 22}};
-    for (const auto& fallback : kFallbacks)
-        if (itemText.find(fallback.marker) != std::string::npos) return fallback.slot;
-    return -1;
-}
+int FallbackPictureSlot(const std::string& itemText) { return VehicleTypePictureSlot(itemText, true); }

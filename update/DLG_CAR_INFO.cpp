@@ -18,6 +18,7 @@
 #include "frame/ScanRemovableDrives.h"
 #include "frame/TitleBarButtons.h"
 #include "frame/UI_SPLASH.h"
+#include "frame/VehicleTypePicture.h"
 #include "frame/Workers.h"
 #include "platform/Files.h"
 #include "platform/Volumes.h"
@@ -79,17 +80,6 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& path) {
     std::optional<platform::FsStatistics> stats = platform::StatFileSystem(folder.empty() ? "." : folder.string());
     if (!stats) return std::nullopt;
     return stats->availableBlocks * stats->blockSize;
-}
-
-// The skin picture of a vehicle without a picture of its own, by a text in its model code.
-int SkinPictureSlot(const std::string& modelCode) {
-    static const struct {
-        const char* marker;
-        int slot;
-    } kPictures[] = {{"RW", 18}, {"TF", 21}, {"TD", 20}, {"TB", 19}, {"MLRB", 23}, {"MLTN", 22}};
-    for (const auto& picture : kPictures)
-        if (modelCode.find(picture.marker) != std::string::npos) return picture.slot;
-    return -1;
 }
 
 // The screen's download events arrive here, on the UI thread.
@@ -641,7 +631,7 @@ void DLG_CAR_INFO::DrawPicture(XDC* dc) {
         m_picture->Draw(dc, 64, 186, 0, 0, 0);
         return;
     }
-    const int slot = SkinPictureSlot(m_modelCode);
+    const int slot = VehicleTypePictureSlot(m_modelCode, false);
     if (slot >= 0) GetAppContext()->m_images[slot].Draw(dc, 64, 186, 0, 0, 0);
 }
 
