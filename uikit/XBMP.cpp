@@ -10,6 +10,16 @@
 namespace {
 XbmpAcquireHook g_acquireHook = nullptr;
 XbmpReleaseHook g_releaseHook = nullptr;
+
+// Moves a negative `start` to 0, shifting the matching `other` start (surface or image)
+// along and shortening `length` by as much.
+void ClipStart(int& start, int& other, int& length) {
+    if (start >= 0) return;
+    other -= start;
+    length += start;
+    start = 0;
+}
+
 }  // namespace
 
 void SetPackageHooks(XbmpAcquireHook acquire, XbmpReleaseHook release) {
@@ -103,26 +113,10 @@ void XBMP::DrawThreePart(XDC* dc, const XRECT* rect, int mode) {
 void XBMP::Blit(XDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, int mode) {
     if (!dc || !dc->SurfaceRows() || width <= 0 || height <= 0) return;
     CheckRowTable(m_image);
-    if (x < 0) {
-        sourceX -= x;
-        width += x;
-        x = 0;
-    }
-    if (y < 0) {
-        sourceY -= y;
-        height += y;
-        y = 0;
-    }
-    if (sourceX < 0) {
-        x -= sourceX;
-        width += sourceX;
-        sourceX = 0;
-    }
-    if (sourceY < 0) {
-        y -= sourceY;
-        height += sourceY;
-        sourceY = 0;
-    }
+    ClipStart(x, sourceX, width);
+    ClipStart(y, sourceY, height);
+    ClipStart(sourceX, x, width);
+    ClipStart(sourceY, y, height);
     const int surfaceWidth = dc->SurfaceWidth(), surfaceHeight = dc->SurfaceHeight();
     if (x >= surfaceWidth || y >= surfaceHeight) return;
     width = std::min({width, surfaceWidth - x, m_image.width - sourceX});

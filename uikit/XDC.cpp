@@ -124,21 +124,24 @@ struct XDC::Agg {
 
     template <class Source>
     void Fill(Source& source, std::uint32_t color) {
-        if (!bound || (color >> 24) == 0) return;
-        Rasterizer& ras = SharedRasterizer();
-        ras.reset();
-        ras.add_path(source);
-        solid.color(ToAgg(color));
-        agg::render_scanlines(ras, scanline, solid);
+        Render(source, color, solid, scanline);
     }
+    // Without anti-aliasing.
     template <class Source>
     void FillBinary(Source& source, std::uint32_t color) {
+        Render(source, color, binary, binaryScanline);
+    }
+
+private:
+    // Fills `source` in `color` unless nothing is bound or the colour is fully transparent.
+    template <class Source, class Renderer, class Scanline>
+    void Render(Source& source, std::uint32_t color, Renderer& renderer, Scanline& lines) {
         if (!bound || (color >> 24) == 0) return;
         Rasterizer& ras = SharedRasterizer();
         ras.reset();
         ras.add_path(source);
-        binary.color(ToAgg(color));
-        agg::render_scanlines(ras, binaryScanline, binary);
+        renderer.color(ToAgg(color));
+        agg::render_scanlines(ras, lines, renderer);
     }
 };
 
