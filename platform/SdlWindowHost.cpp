@@ -37,6 +37,16 @@ unsigned KeyFlags() {
     return flags;
 }
 
+// A mouse event at (x, y) with the buttons and modifier keys held now.
+InputEvent MouseInput(InputKind kind, int x, int y) {
+    InputEvent input;
+    input.kind = kind;
+    input.x = x;
+    input.y = y;
+    input.flags = KeyFlags();
+    return input;
+}
+
 // The next code point of UTF-8 text; advances the pointer (bad bytes are skipped).
 unsigned NextCodePoint(const unsigned char*& p) {
     const unsigned lead = *p++;
@@ -278,36 +288,26 @@ void SdlWindowHost::Dispatch(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            InputEvent input;
+            InputKind kind;
             if (event.button.button == SDL_BUTTON_LEFT)
-                input.kind = down ? InputKind::LeftDown : InputKind::LeftUp;
+                kind = down ? InputKind::LeftDown : InputKind::LeftUp;
             else if (event.button.button == SDL_BUTTON_RIGHT)
-                input.kind = down ? InputKind::RightDown : InputKind::RightUp;
+                kind = down ? InputKind::RightDown : InputKind::RightUp;
             else
                 return;
-            input.x = event.button.x;
-            input.y = event.button.y;
-            input.flags = KeyFlags();
-            DeliverInput(static_cast<WindowId>(event.button.windowID), input);
+            DeliverInput(static_cast<WindowId>(event.button.windowID), MouseInput(kind, event.button.x, event.button.y));
             return;
         }
-        case SDL_MOUSEMOTION: {
-            InputEvent input;
-            input.kind = InputKind::Move;
-            input.x = event.motion.x;
-            input.y = event.motion.y;
-            input.flags = KeyFlags();
-            DeliverInput(static_cast<WindowId>(event.motion.windowID), input);
+        case SDL_MOUSEMOTION:
+            DeliverInput(static_cast<WindowId>(event.motion.windowID),
+                         MouseInput(InputKind::Move, event.motion.x, event.motion.y));
             return;
-        }
         case SDL_MOUSEWHEEL: {
-            InputEvent input;
-            input.kind = InputKind::Wheel;
-            int y = event.wheel.y;
-            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-            input.delta = y * kWheelDelta;
-            SDL_GetMouseState(&input.x, &input.y);
-            input.flags = KeyFlags();
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            InputEvent input = MouseInput(InputKind::Wheel, x, y);
+            const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            input.delta = steps * kWheelDelta;
             DeliverInput(static_cast<WindowId>(event.wheel.windowID), input);
             return;
         }
