@@ -82,10 +82,12 @@ bool WriteRandomFile(const fs::path& path, std::uint64_t size, std::uint64_t see
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     Random random(seed);
-    std::vector<std::uint64_t> block(1 << 16);
+    // Most demo files are small: draw only the words a block needs (the bytes stay the
+    // same), which keeps make-demo quick in the sanitizer builds too.
+    std::vector<std::uint64_t> block(std::min<std::uint64_t>(1 << 16, (size + 7) / 8));
     while (size > 0 && out) {
-        for (auto& word : block) word = random.Next();
-        std::uint64_t n = std::min<std::uint64_t>(size, block.size() * sizeof(std::uint64_t));
+        const std::uint64_t n = std::min<std::uint64_t>(size, block.size() * sizeof(std::uint64_t));
+        for (std::uint64_t i = 0; i < (n + 7) / 8; ++i) block[i] = random.Next();
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
         size -= n;
     }
