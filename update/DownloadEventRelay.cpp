@@ -5,6 +5,7 @@
 
 #include "platform/WindowHost.h"
 #include "service/DownloadState.h"
+#include "update/FileSizeParts.h"
 #include "update/UpdateState.h"
 
 namespace DownloadEventRelay {
@@ -40,14 +41,8 @@ std::shared_ptr<Route> Current() {
 bool Alive(const std::shared_ptr<Route>& route) { return Current() == route; }
 
 void Deliver(const Route& route, const Folded& folded) {
-    if (folded.hasBytes) {
-        std::uint64_t bytes = folded.bytes;
-        do {
-            const std::uint32_t part = bytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(bytes);
-            route.sink(kEventBytes, part, 0, {});
-            bytes -= part;
-        } while (bytes > 0);
-    }
+    if (folded.hasBytes)
+        SendInEventParts(folded.bytes, [&](std::uint32_t part) { route.sink(kEventBytes, part, 0, {}); });
     if (folded.hasProgress) route.sink(kEventFileProgress, folded.progressLow, folded.progressHigh, folded.progressName);
 }
 

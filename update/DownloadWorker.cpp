@@ -27,11 +27,7 @@ constexpr std::int64_t kFileTimeUnixOffset = 116444736000000000;
 
 // Bytes already on disk, as event 40 in parts that fit its 32-bit value.
 void SendBytesPresent(std::uint64_t bytes, const std::string& path) {
-    do {
-        const std::uint64_t part = std::min<std::uint64_t>(bytes, UINT32_MAX);
-        SendDownloadEvent(kEventBytes, Low(part), 0, path.c_str());
-        bytes -= part;
-    } while (bytes > 0);
+    SendInEventParts(bytes, [&](std::uint32_t part) { SendDownloadEvent(kEventBytes, part, 0, path.c_str()); });
 }
 
 class Worker {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -11,3 +12,14 @@ std::uint64_t SizeOf(const std::string& path);
 
 constexpr std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 constexpr std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
+
+// Calls `send` with `bytes` cut into parts that each fit one 32-bit event value, in order;
+// once with 0 when there are no bytes.
+template <class Send>
+void SendInEventParts(std::uint64_t bytes, Send send) {
+    do {
+        const std::uint32_t part = Low(std::min<std::uint64_t>(bytes, UINT32_MAX));
+        send(part);
+        bytes -= part;
+    } while (bytes > 0);
+}
