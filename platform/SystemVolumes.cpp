@@ -7,6 +7,7 @@
 
 #include "platform/MountInfo.h"
 #include "platform/SysfsBlockDevice.h"
+#include "platform/TrailingSlash.h"
 
 namespace platform {
 namespace {
@@ -32,10 +33,6 @@ std::string UpperCase(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-std::string RootOf(const std::string& mountPoint) {
-    return mountPoint.empty() || mountPoint.back() == '/' ? mountPoint : mountPoint + "/";
 }
 
 bool IsRemovable(const SysfsBlockDevice& device, const DeviceProperties& udev) {
@@ -87,7 +84,7 @@ std::vector<Volume> ListSystemVolumes(const SystemVolumeSources& sources) {
     // A later mount at the same point hides the earlier one, whatever it is.
     std::map<std::string, Volume> byRoot;
     for (const MountEntry& entry : ReadMountInfo(sources.mountInfoFile)) {
-        const std::string root = RootOf(entry.mountPoint);
+        const std::string root = WithTrailingSlash(entry.mountPoint);
         byRoot.erase(root);
         Volume volume;
         volume.root = root;

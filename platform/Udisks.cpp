@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/SysfsBlockDevice.h"
+#include "platform/TrailingSlash.h"
 
 namespace platform {
 namespace {
@@ -16,8 +17,6 @@ constexpr const char* kDrive = "org.freedesktop.UDisks2.Drive";
 // Unmounting and powering off are quick; a format of a slow card, or a zeroing one, is not.
 constexpr int kShortCallMs = 60 * 1000;
 constexpr int kFormatCallMs = 4 * 60 * 60 * 1000;
-
-std::string WithSlash(const std::string& path) { return !path.empty() && path.back() == '/' ? path : path + "/"; }
 
 DBusMessagePtr NewCall(const std::string& object, const char* interface, const char* method) {
     return DBusMessagePtr(dbus_message_new_method_call(kService, object.c_str(), interface, method));
@@ -101,7 +100,7 @@ std::optional<BlockDevice> ResolveBlockDevice(const std::string& root, const std
                                               const std::string& sysRoot) {
     const MountEntry* found = nullptr;
     for (const MountEntry& entry : mounts)
-        if (WithSlash(entry.mountPoint) == WithSlash(root)) found = &entry;
+        if (WithTrailingSlash(entry.mountPoint) == WithTrailingSlash(root)) found = &entry;
     if (!found) return std::nullopt;
     BlockDevice device;
     device.major = found->major;
