@@ -275,11 +275,13 @@ TEST_F(DownloaderTest, ServerThatIgnoresTheRangeNeverCorruptsTheFile) {
 TEST_F(DownloaderTest, SlowServerIsFollowedAndStalledOneEnds) {
     std::string content = Pattern(60000, 'i');
     std::string path = Serve("dl/slow.dat", content);
-    server_->Fault("rate=200000@slow.dat*1");
+    server_->Fault("rate=60000@slow.dat*1");
     EXPECT_EQ(Fetch(path, dir_ / "slow.dat", content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(dir_ / "slow.dat"), content);
     // Blocks of a slow download are not held back until the end: progress keeps coming
-    // while the data trickles in (about 0.3 s here), not in one burst at the end.
+    // while the data trickles in (about 1 s here), not in one burst at the end. The
+    // trickle is long enough that a client held off the processor for a few hundred
+    // milliseconds on a loaded machine still sees its blocks arrive apart.
     std::vector<std::chrono::steady_clock::time_point> progress;
     for (const Event& e : g_events)
         if (e.code == 41) progress.push_back(e.at);
