@@ -18,6 +18,9 @@ bool CreateFolders(const std::string& path);
 
 bool RemoveFile(const std::string& path);
 
+// Removes a folder only when it is empty; false when it is not, or is missing.
+bool RemoveEmptyFolder(const std::string& path);
+
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -163,6 +163,7 @@ int DeleteCardVersionFiles(const std::string& root) {
     if (!folder) return 0;
     platform::RemoveFile(SwVersionPath(*folder));
     platform::RemoveFile(SdVersionPath(*folder));
-    ::rmdir((*folder + "swversion").c_str());
+    // Left in place when the card holds anything else there.
+    platform::RemoveEmptyFolder(*folder + "swversion");
     return 1;
 }
