@@ -131,14 +131,4 @@ bool SettingsStore::Update(const std::function<bool(SettingsDocument&)>& edit, s
     return true;
 }
 
-const char* ToString(SettingsStore::LoadStatus status) {
-    switch (status) {
-        case SettingsStore::LoadStatus::Ok: return "ok";
-        case SettingsStore::LoadStatus::Missing: return "missing";
-        case SettingsStore::LoadStatus::Unreadable: return "unreadable";
-        case SettingsStore::LoadStatus::Malformed: return "malformed";
-    }
-    return "unknown";
-}
-
 }  // namespace platform

@@ -9,9 +9,9 @@
 // the real user's settings, logs or downloads.
 int main(int argc, char** argv) {
     static test::TempDir home("norvale-test-home");
-    setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-    unsetenv("NORVALE_SETTINGS_FILE");
+    test::SetEnv("XDG_DATA_HOME", (home.path() + "/data").c_str());
+    test::SetEnv("XDG_CONFIG_HOME", (home.path() + "/config").c_str());
+    test::SetEnv("NORVALE_SETTINGS_FILE", nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

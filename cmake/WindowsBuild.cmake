@@ -1,0 +1,22 @@
+# The Windows build: the parts of the program that have their Windows side so far, and
+# their tests, which ctest runs under Wine. Included from the top CMakeLists.txt.
+include(cmake/WindowsDependencies.cmake)
+
+# Windows 7 and later; the wide (UTF-16) entry points of every Windows call.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+set(NORVALE_STAGE_DIR ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NORVALE_STAGE_DIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+set(NORVALE_VERSION ${PROJECT_VERSION}.${NORVALE_BUILD_NUMBER})
+configure_file(cmake/NorvaleVersion.h.in ${CMAKE_BINARY_DIR}/generated/NorvaleVersion.h @ONLY)
+add_library(norvale_version INTERFACE)
+target_include_directories(norvale_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+add_subdirectory(platform)
+
+if(NORVALE_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
