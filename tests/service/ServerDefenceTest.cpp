@@ -274,6 +274,44 @@ TEST(ServerDefence, SessionsExpireAndTokensAreVerifiedByEveryInstance) {
     EXPECT_EQ(models(shortLived, lasting), 401);  // past its lifetime
 }
 
+// Anyone may open sessions: one client address keeps at most its share, all of them
+// together a bounded number, and past a bound the least recently used session ends.
+TEST(ServerDefence, SessionsAreBoundedPerClientAndInAll) {
+    test::TestServer server({{"--max-client-sessions", "3", "--max-sessions", "5"}});
+    // A second client address on the loopback network.
+    const std::string other = "--interface 127.0.0.2 ";
+    auto open = [&](const std::string& from) {
+        std::string answer = test::RunCommand("curl -s -m 5 " + from + "-X POST -d '{\"uuid\":\"many\"}' http://" +
+                                              server.http() + "/update/v1/server/session")
+                                 .output;
+        size_t at = answer.find("\"x-access-token\" : \"");
+        return at == std::string::npos ? std::string() : answer.substr(at + 20, answer.find('"', at + 20) - at - 20);
+    };
+    auto models = [&](const std::string& token) {
+        return StatusOfGet("http://" + server.http() + "/update/v1/model/list", token);
+    };
+    std::string a1 = open(""), a2 = open(""), a3 = open("");
+    ASSERT_FALSE(a3.empty());
+    EXPECT_EQ(models(a1), 200);  // a2 is now this client's least recently used
+    std::string a4 = open("");
+    struct Case {
+        const char* name;
+        const std::string& token;
+        int status;
+    };
+    for (const Case& c : {Case{"a2 (ended for a4)", a2, 401}, Case{"a1", a1, 200}, Case{"a3", a3, 200},
+                          Case{"a4", a4, 200}})
+        EXPECT_EQ(models(c.token), c.status) << c.name;
+
+    // In use now, least recently first: a1, a3, a4. Two sessions of another client
+    // fill the server; a third ends a1, whoever it belongs to.
+    std::string b1 = open(other), b2 = open(other), b3 = open(other);
+    ASSERT_FALSE(b3.empty());
+    for (const Case& c : {Case{"a1 (ended for b3)", a1, 401}, Case{"a3", a3, 200}, Case{"a4", a4, 200},
+                          Case{"b1", b1, 200}, Case{"b2", b2, 200}, Case{"b3", b3, 200}})
+        EXPECT_EQ(models(c.token), c.status) << c.name;
+}
+
 // Posts the result report in `file` and returns the HTTP status.
 std::string PostReport(const test::TestServer& server, const std::string& token, const std::string& file) {
     return test::RunCommand("curl -s -m 5 -o /dev/null -w '%{http_code}' -X POST -H 'x-access-token: " + token +

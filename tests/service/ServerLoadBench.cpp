@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &limit);
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    test::TestServer server({{"--max-client-connections", "0"}});
+    test::TestServer server({{"--max-client-connections", "0", "--max-client-sessions", "0"}});
     std::string base = "http://" + server.http();
     std::string content(size, '\0');
     for (std::uint64_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 2654435761u >> 13);

@@ -63,3 +63,64 @@ TEST(ServerTool, AnnouncesItsAddressAndStopsCleanlyOnSigterm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits up to `ms` for `pid` to end; its wait status, or -1 when it is still running.
+int WaitForExit(pid_t pid, int ms) {
+    for (int waited = 0; waited <= ms; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(1000);
+    }
+    return -1;
+}
+
+// SIGTERM at every moment of the start: before the signals are taken, while the
+// listeners start, right after "listening". Each run must end within a second.
+TEST(ServerTool, StopsOnSigtermWhateverTheMomentOfTheStart) {
+    const test::TestCertificates& certs = test::TestCertificates::Get();
+    const std::string data = test::DemoData();
+    int ended = 0, announced = 0;
+    for (int run = 0; run < 100; ++run) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(test::ServerBinary().c_str(), "norvale-server", "--data", data.c_str(), "--port", "0", "--tls-port",
+                  "0", "--cert", certs.serverCert.c_str(), "--key", certs.serverKey.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        if (run % 2 == 0) {
+            usleep(static_cast<useconds_t>(run * 150));  // 0 to 15 ms into the start
+        } else {
+            char c;
+            while (read(out[0], &c, 1) == 1 && c != '\n') {
+            }
+            ++announced;
+        }
+        kill(pid, SIGTERM);
+        int status = WaitForExit(pid, 1000);
+        close(out[0]);
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "run " << run << ": still running a second after SIGTERM";
+            continue;
+        }
+        // Before the signals are blocked the default action ends it; after, a clean exit.
+        EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+            << "run " << run << ": status " << status;
+        ++ended;
+    }
+    EXPECT_EQ(ended, 100);
+    EXPECT_EQ(announced, 50);
+}
+
+}  // namespace

@@ -165,7 +165,7 @@ private:
     }
 
     bool RequireSession(const httplib::Request& req, httplib::Response& res) {
-        if (ctx_.sessions.Use(req.get_header_value("x-access-token"))) return true;
+        if (ctx_.sessions.Use(req.get_header_value("x-access-token"), req.remote_addr)) return true;
         SendJsonError(req, res, 401, "unknown or deleted session");
         return false;
     }
@@ -285,13 +285,13 @@ private:
         if (!body || !body->isObject() || !(*body)["uuid"].isString())
             return SendJsonError(req, res, 400, "the session needs a JSON body with \"uuid\"");
         Json::Value answer;
-        answer["x-access-token"] = ctx_.sessions.Open();
+        answer["x-access-token"] = ctx_.sessions.Open(req.remote_addr);
         SendJson(req, res, answer);
     }
 
     void DeleteSession(const httplib::Request& req, httplib::Response& res) {
         if (Begin(req, res) || !RequireSession(req, res)) return;
-        ctx_.sessions.Close(req.get_header_value("x-access-token"));
+        ctx_.sessions.Close(req.get_header_value("x-access-token"), req.remote_addr);
         Json::Value answer;
         answer["result"] = "deleted";
         SendJson(req, res, answer);

@@ -29,7 +29,8 @@ std::string RandomTokenKey() {
     return std::string(reinterpret_cast<char*>(key), sizeof key);
 }
 
-Sessions::Sessions(std::string key, Times times) : key_(std::move(key)), times_(times) {}
+Sessions::Sessions(std::string key, Times times, Limits limits)
+    : key_(std::move(key)), times_(times), limits_(limits) {}
 
 std::string Sessions::Mac(const std::string& text) const {
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -39,7 +40,7 @@ std::string Sessions::Mac(const std::string& text) const {
     return Hex(mac, size);
 }
 
-std::string Sessions::Open() {
+std::string Sessions::Open(const std::string& client) {
     unsigned char bytes[20];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     std::int64_t now = Now();
@@ -47,7 +48,7 @@ std::string Sessions::Open() {
     std::string text = token.id + "." + std::to_string(token.expiry);
     std::lock_guard<std::mutex> lock(mutex_);
     Sweep(now);
-    open_[token.id] = {now, token.expiry};
+    Start(token.id, client, now, token.expiry);
     return text + "." + Mac(text);
 }
 
@@ -64,7 +65,7 @@ bool Sessions::Verify(const std::string& token, Token& parsed) const {
     return true;
 }
 
-bool Sessions::Use(const std::string& token) {
+bool Sessions::Use(const std::string& token, const std::string& client) {
     Token parsed;
     if (!Verify(token, parsed)) return false;
     std::int64_t now = Now();
@@ -73,23 +74,25 @@ bool Sessions::Use(const std::string& token) {
     Sweep(now);
     if (ended_.count(parsed.id)) return false;
     auto it = open_.find(parsed.id);
-    if (it != open_.end() && now - it->second.first > times_.idleSeconds) {
-        ended_[parsed.id] = parsed.expiry;
-        open_.erase(it);
+    if (it == open_.end()) {
+        // A session opened by another instance starts here with this use.
+        Start(parsed.id, client, now, parsed.expiry);
+        return true;
+    }
+    if (now - it->second.lastUse > times_.idleSeconds) {
+        End(parsed.id);
         return false;
     }
-    // A session opened by another instance starts here with this use.
-    open_[parsed.id] = {now, parsed.expiry};
+    Touch(parsed.id, now);
     return true;
 }
 
-bool Sessions::Close(const std::string& token) {
+bool Sessions::Close(const std::string& token, const std::string& client) {
     Token parsed;
-    if (!Use(token)) return false;
+    if (!Use(token, client)) return false;
     Verify(token, parsed);
     std::lock_guard<std::mutex> lock(mutex_);
-    open_.erase(parsed.id);
-    ended_[parsed.id] = parsed.expiry;
+    End(parsed.id);
     return true;
 }
 
@@ -98,18 +101,62 @@ size_t Sessions::OpenCount() const {
     return open_.size();
 }
 
+void Sessions::Start(const std::string& id, const std::string& client, std::int64_t now, std::int64_t expiry) {
+    // End drops a client's entry once it is empty, so the entry is looked up afresh.
+    for (auto mine = byClient_.find(client); limits_.perClient > 0 && mine != byClient_.end() &&
+                                             mine->second.size() >= limits_.perClient;
+         mine = byClient_.find(client))
+        End(mine->second.begin()->second);
+    while (!byUse_.empty() && open_.size() >= limits_.total) End(byUse_.begin()->second);
+    open_[id] = Session{client, now, expiry, ++uses_};
+    byUse_.emplace(uses_, id);
+    byClient_[client].emplace(uses_, id);
+}
+
+void Sessions::Touch(const std::string& id, std::int64_t now) {
+    Session& session = open_.at(id);
+    byUse_.erase({session.order, id});
+    UseOrder& mine = byClient_[session.client];
+    mine.erase({session.order, id});
+    session.lastUse = now;
+    session.order = ++uses_;
+    byUse_.emplace(session.order, id);
+    mine.emplace(session.order, id);
+}
+
+// Ends an open session: it leaves the indexes and its id is remembered as ended.
+void Sessions::End(const std::string& id) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return;
+    const std::string ended = id;  // `id` may be a key of the sets erased below
+    Session session = std::move(it->second);
+    open_.erase(it);
+    byUse_.erase({session.order, ended});
+    auto client = byClient_.find(session.client);
+    if (client != byClient_.end()) {
+        client->second.erase({session.order, ended});
+        if (client->second.empty()) byClient_.erase(client);
+    }
+    Remember(ended, session.expiry);
+}
+
+void Sessions::Remember(const std::string& id, std::int64_t expiry) {
+    if (!ended_.emplace(id, expiry).second) return;
+    endedOrder_.push_back(id);
+    while (endedOrder_.size() > limits_.total) {
+        ended_.erase(endedOrder_.front());
+        endedOrder_.pop_front();
+    }
+}
+
 // Idle sessions end and leave memory; ended ids are kept only while their token could
 // still be presented.
 void Sessions::Sweep(std::int64_t now) {
     if (now - lastSweep_ < 1) return;
     lastSweep_ = now;
-    for (auto it = open_.begin(); it != open_.end();) {
-        if (now - it->second.first > times_.idleSeconds || now >= it->second.second) {
-            if (now < it->second.second) ended_[it->first] = it->second.second;
-            it = open_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    while (!byUse_.empty() && now - open_.at(byUse_.begin()->second).lastUse > times_.idleSeconds)
+        End(byUse_.begin()->second);
     for (auto it = ended_.begin(); it != ended_.end();) it = now >= it->second ? ended_.erase(it) : std::next(it);
+    // The order keeps ids that expired meanwhile; they only count towards its bound.
+    while (!endedOrder_.empty() && !ended_.count(endedOrder_.front())) endedOrder_.pop_front();
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,10 @@ const char kUsage[] =
     "  --token-key-file FILE       the signing key, at least 32 bytes (default: a random key per run)\n"
     "  --session-idle S            a session unused for S seconds ends (default 3600)\n"
     "  --session-lifetime S        a token is void S seconds after it was issued (default 604800)\n"
+    "  --max-sessions N            open sessions at once (default 50000)\n"
+    "  --max-client-sessions N     open sessions of one client address (default 100; 0: no limit,\n"
+    "                              behind a proxy); past either limit a new session ends the one\n"
+    "                              used least recently (of that client, or of anyone)\n"
     "\n"
     "Scaling out:\n"
     "  --accel-redirect PREFIX     hand file downloads to the proxy in front: answer with\n"
@@ -100,6 +105,7 @@ struct Options {
     bool logRequests = false;
     ServerLimits limits;
     Sessions::Times sessionTimes;
+    Sessions::Limits sessionLimits;
     std::string tokenKeyFile, accelRedirect, reports;
     std::uint64_t reportMaxMb = 16;
     int reportKeep = 5;
@@ -115,6 +121,8 @@ bool SetNumber(Options& options, const std::string& arg, long long n) {
     else if (arg == "--max-client-connections") options.limits.maxClientConnections = static_cast<int>(std::min<long long>(n, 100000));
     else if (arg == "--session-idle") options.sessionTimes.idleSeconds = n;
     else if (arg == "--session-lifetime") options.sessionTimes.lifetimeSeconds = n;
+    else if (arg == "--max-sessions") options.sessionLimits.total = static_cast<size_t>(std::max<long long>(n, 1));
+    else if (arg == "--max-client-sessions") options.sessionLimits.perClient = static_cast<size_t>(n);
     else if (arg == "--report-max-size") options.reportMaxMb = static_cast<std::uint64_t>(n);
     else if (arg == "--report-keep") options.reportKeep = static_cast<int>(std::min<long long>(n, 1000));
     else return false;
@@ -258,6 +266,16 @@ int Bind(HttpConnectionServer& server, const Options& options, int port) {
     return port;
 }
 
+// Waits until every server's accept loop runs; false after five seconds without.
+bool WaitUntilListening(const std::vector<std::unique_ptr<HttpConnectionServer>>& servers) {
+    for (int waited = 0; waited < 5000; ++waited) {
+        if (std::all_of(servers.begin(), servers.end(), [](const auto& server) { return server->is_running(); }))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,7 +302,7 @@ int main(int argc, char** argv) {
 
     std::string key;
     if (!TokenKey(options, key, error)) return Fail(error);
-    Sessions sessions(key, options.sessionTimes);
+    Sessions sessions(key, options.sessionTimes, options.sessionLimits);
     Faults faults;
     for (const FaultRule& rule : options.faults) faults.Add(rule);
     const std::string reportFolder = options.reports.empty() ? options.data : options.reports;
@@ -314,11 +332,20 @@ int main(int argc, char** argv) {
         if (port <= 0) return Fail("cannot listen on " + options.host + ":" + std::to_string(wanted));
         line += std::string(" ") + (server->secure() ? "https" : "http") + "://" + options.host + ":" + std::to_string(port);
     }
-    std::printf("%s (data %s)\n", line.c_str(), options.data.c_str());
-    std::fflush(stdout);
 
     std::vector<std::thread> threads;
     for (auto& server : servers) threads.emplace_back([&server] { server->listen_after_bind(); });
+    // httplib's stop() does nothing to a server whose accept loop has not begun, so the
+    // stop signals (blocked, hence kept pending) are taken only once every loop runs;
+    // "listening" is announced only then too.
+    if (!WaitUntilListening(servers)) {
+        // A listener that never ran cannot be stopped, so its thread cannot be joined.
+        Fail("a listener did not start");
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    std::printf("%s (data %s)\n", line.c_str(), options.data.c_str());
+    std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
     g_serverStopping = true;
