@@ -3,9 +3,6 @@
 // downloads a whole update through nginx, which serves the bytes itself (the servers
 // hand them over with X-Accel-Redirect); one file is resumed from a partial copy.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,71 +16,11 @@
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
 #include "service/UI_HTTP_Downloader.h"
+#include "tests/service/NginxProcess.h"
 #include "tests/service/RawConnection.h"
 #include "tests/service/ServerFixture.h"
 
 namespace {
-
-std::string NginxBinary() {
-    for (const char* path : {"/usr/sbin/nginx", "/usr/local/sbin/nginx"})
-        if (access(path, X_OK) == 0) return path;
-    return {};
-}
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-std::string PortOf(const std::string& hostPort) { return hostPort.substr(hostPort.find(':') + 1); }
-
-// nginx in the foreground as one process (no worker that changes user), everything it
-// writes kept in its own folder.
-class Nginx {
-public:
-    // `config` makes the configuration for nginx's folder.
-    Nginx(const std::string& binary, const std::function<std::string(const std::string&)>& config) : dir_("norvale-nginx") {
-        test::WriteFile(dir_ / "nginx.conf", config(dir_.path()));
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(binary.c_str(), binary.c_str(), "-p", dir_.path().c_str(), "-e", (dir_ / "error.log").c_str(), "-c",
-                  (dir_ / "nginx.conf").c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Nginx() {
-        if (pid_ > 0) {
-            kill(pid_, SIGQUIT);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Waits until nginx answers on `hostPort`; false when it ended instead.
-    bool WaitReady(const std::string& hostPort) {
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            test::RawConnection probe(hostPort);
-            if (probe.ok()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    std::string ErrorLog() const { return test::ReadFile(dir_ / "error.log"); }
-    const std::string& dir() const { return dir_.path(); }
-
-private:
-    test::TempDir dir_;
-    pid_t pid_ = -1;
-};
 
 std::string Config(const std::string& dir, int port, const std::string& a, const std::string& b, const std::string& data) {
     return "daemon off;\nmaster_process off;\npid " + dir + "/nginx.pid;\nevents { worker_connections 512; }\n"
@@ -91,7 +28,7 @@ std::string Config(const std::string& dir, int port, const std::string& a, const
            "  access_log off;\n"
            "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n"
            "  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir + "/scgi;\n"
-           "  upstream norvale {\n    server 127.0.0.1:" + PortOf(a) + ";\n    server 127.0.0.1:" + PortOf(b) +
+           "  upstream norvale {\n    server 127.0.0.1:" + test::PortOf(a) + ";\n    server 127.0.0.1:" + test::PortOf(b) +
            ";\n    keepalive 32;\n  }\n"
            "  limit_conn_zone $binary_remote_addr zone=perclient:10m;\n"
            "  server {\n"
@@ -108,7 +45,7 @@ std::string Config(const std::string& dir, int port, const std::string& a, const
 int QuietMessage(const char*, const char*, unsigned) { return 1; }
 
 TEST(NginxFrontTest, AWholeUpdateComesThroughNginxAndResumes) {
-    std::string nginx = NginxBinary();
+    std::string nginx = test::NginxBinary();
     if (nginx.empty() || test::RunCommand(nginx + " -v 2>&1").exitCode != 0)
         GTEST_SKIP() << "nginx cannot run on this machine (scripts/install-deps installs Debian's nginx)";
     test::TempDir keys("norvale-key");
@@ -118,9 +55,9 @@ TEST(NginxFrontTest, AWholeUpdateComesThroughNginxAndResumes) {
     test::TestServer b({{"--data", a.data(), "--accel-redirect", "/norvale-files", "--max-client-connections", "0",
                          "--token-key-file", keys / "token.key"}});
     std::string data = std::filesystem::canonical(a.data()).string();
-    int port = FreePort();
+    int port = test::FreePort();
     std::string front = "127.0.0.1:" + std::to_string(port);
-    Nginx proxy(nginx, [&](const std::string& dir) { return Config(dir, port, a.http(), b.http(), data); });
+    test::Nginx proxy(nginx, [&](const std::string& dir) { return Config(dir, port, a.http(), b.http(), data); });
     ASSERT_TRUE(proxy.WaitReady(front)) << proxy.ErrorLog();
 
     // A server alone gives no bytes of a file, only the hand-over.

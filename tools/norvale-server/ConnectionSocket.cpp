@@ -7,12 +7,14 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "HttpConnection.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 // Waits are cut into slices so that a stopping server is noticed quickly.
 constexpr int kSliceMs = 100;
+// File data on a TLS connection passes through this much at a time.
+constexpr size_t kFileBuffer = 256 * 1024;
 
 int MillisecondsUntil(ConnectionSocket::Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ConnectionSocket::Clock::now()).count();
@@ -148,6 +152,34 @@ bool ConnectionSocket::SendAll(const char* data, size_t size, int stallMs) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (!WaitWritable(stallMs)) return false;
+    }
+    return true;
+}
+
+bool ConnectionSocket::SendFile(int fd, std::uint64_t offset, size_t count, int stallMs) {
+    if (ssl_) {
+        thread_local std::unique_ptr<char[]> buffer(new char[kFileBuffer]);
+        while (count > 0) {
+            ssize_t n = pread(fd, buffer.get(), std::min(count, kFileBuffer), static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || !SendAll(buffer.get(), static_cast<size_t>(n), stallMs)) return false;
+            offset += static_cast<std::uint64_t>(n);
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    off_t at = static_cast<off_t>(offset);
+    while (count > 0) {
+        if (ServerStopping()) return false;
+        ssize_t n = sendfile(fd_, fd, &at, std::min<size_t>(count, 1 << 30));
+        if (n > 0) {
+            count -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) return false;  // the file became shorter
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
         if (!WaitWritable(stallMs)) return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ public:
 
     // Sends everything; false when the peer takes nothing for `stallMs` or the server stops.
     bool SendAll(const char* data, size_t size, int stallMs);
+    // Sends `count` bytes of the open file `fd` from `offset`, with the same rule: the
+    // kernel copies them (sendfile) on a plain connection; on a TLS one they go through
+    // one buffer the thread reuses.
+    bool SendFile(int fd, std::uint64_t offset, size_t count, int stallMs);
 
     // Ends the connection so that an answer already sent reaches the client even when
     // it is still sending: shut the sending side, then read and drop for a short while.

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "ConnectionSocket.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr int kMaxRequestsPerConnection = 1000;
 
 thread_local std::string t_rawRequest;
+// The connection this thread serves, and the bytes of the body already sent on it
+// around httplib (SendFileBody), which the stream then counts without sending again.
+thread_local ConnectionSocket* t_socket = nullptr;
+thread_local size_t t_sentAround = 0;
+thread_local int t_writeTimeoutMs = 0;
 
 const char* StatusText(int status) {
     switch (status) {
@@ -57,6 +63,11 @@ public:
         return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
+        if (t_sentAround > 0) {
+            assert(t_sentAround == size);
+            t_sentAround = 0;
+            return static_cast<ssize_t>(size);
+        }
         return socket_.SendAll(ptr, size, limits_.writeTimeoutMs) ? static_cast<ssize_t>(size) : -1;
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override { socket_.Address(true, ip, port); }
@@ -99,8 +110,21 @@ const std::string& HttpConnectionServer::CurrentRawRequest() { return t_rawReque
 
 std::string HttpConnectionServer::RangeHeader(const httplib::Request& req) { return req.get_header_value("X-Norvale-Range"); }
 
+bool HttpConnectionServer::SendFileBody(httplib::DataSink& sink, int fd, std::uint64_t offset, size_t length) {
+    if (!t_socket || !t_socket->SendFile(fd, offset, length, t_writeTimeoutMs)) return false;
+    // httplib counts the body through the sink: it hears of the bytes, the stream skips them.
+    static const char counted = 0;
+    t_sentAround = length;
+    return sink.write(&counted, length);
+}
+
 bool HttpConnectionServer::process_and_close_socket(socket_t sock) {
     ConnectionSocket socket(sock, tls_);
+    t_socket = &socket;
+    t_writeTimeoutMs = limits_.writeTimeoutMs;
+    struct Forget {
+        ~Forget() { t_socket = nullptr; }
+    } forget;
     std::string client = socket.PeerAddress();
     if (ConnectionQueue::t_refuseHere || !slots_.Acquire(client)) {
         // Said in the clear even on the TLS port: no handshake is spent on it.

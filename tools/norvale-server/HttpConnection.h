@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "ConnectionQueue.h"
@@ -32,6 +33,10 @@ public:
     static const std::string& CurrentRawRequest();
     // The request's Range header as the client sent it.
     static std::string RangeHeader(const httplib::Request& req);
+    // Sends `length` bytes of the open file `fd` from `offset` as the next part of the
+    // body `sink` writes, straight from the file to the connection (see
+    // ConnectionSocket::SendFile). False when the client is gone or stalled.
+    static bool SendFileBody(httplib::DataSink& sink, int fd, std::uint64_t offset, size_t length);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -1,5 +1,8 @@
 #include "Routes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+// A body sent through the rate or drop faults goes out in pieces of at most this size.
+constexpr size_t kPaceChunk = 256 * 1024;
 
 const char kNotFoundPage[] =
     "<!DOCTYPE html>\n<html>\n<head><title>404 Not Found</title></head>\n"
@@ -216,13 +221,13 @@ private:
     static bool Pace(size_t offset, size_t length, std::uint64_t dropAt, std::uint64_t bps, httplib::DataSink& sink,
                      Reader read) {
         if (g_serverStopping || offset >= dropAt) return false;
-        size_t chunk = std::min<size_t>(length, 256 * 1024);
+        size_t chunk = std::min<size_t>(length, kPaceChunk);
         if (bps) chunk = std::min<size_t>(chunk, std::max<std::uint64_t>(bps / 20, 1));
         chunk = static_cast<size_t>(std::min<std::uint64_t>(chunk, dropAt - offset));
-        std::vector<char> data(chunk);
-        if (!read(data.data(), chunk, offset)) return false;
+        thread_local std::unique_ptr<char[]> data(new char[kPaceChunk]);
+        if (!read(data.get(), chunk, offset)) return false;
         auto start = std::chrono::steady_clock::now();
-        if (!sink.write(data.data(), chunk)) return false;
+        if (!sink.write(data.get(), chunk)) return false;
         if (bps) {
             auto due = start + std::chrono::microseconds(chunk * 1000000 / bps);
             while (!g_serverStopping && std::chrono::steady_clock::now() < due)
@@ -262,17 +267,24 @@ private:
         auto rate = ctx_.faults.Take("rate", text);
         std::uint64_t dropAt = drop ? std::strtoull(drop->value.c_str(), nullptr, 10) : UINT64_MAX;
         std::uint64_t bps = rate ? std::strtoull(rate->value.c_str(), nullptr, 10) : 0;
-        auto file = std::shared_ptr<std::FILE>(std::fopen(path.c_str(), "rb"), [](std::FILE* f) {
-            if (f) std::fclose(f);
-        });
-        if (!file) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             SendBody(req, res, 404, kNotFoundPage, "text/html; charset=utf-8");
             return;
         }
-        res.set_content_provider(last - first + 1, type, [file, first, dropAt, bps](size_t offset, size_t length, httplib::DataSink& sink) {
+        auto file = std::shared_ptr<void>(nullptr, [fd](void*) { close(fd); });
+        if (!drop && !rate) {
+            // Straight from the file to the connection, a few megabytes per turn so that a
+            // stop is seen between them.
+            res.set_content_provider(last - first + 1, type, [file, fd, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                return !g_serverStopping &&
+                       HttpConnectionServer::SendFileBody(sink, fd, first + offset, std::min<size_t>(length, 8 << 20));
+            });
+            return;
+        }
+        res.set_content_provider(last - first + 1, type, [file, fd, first, dropAt, bps](size_t offset, size_t length, httplib::DataSink& sink) {
             return Pace(offset, length, dropAt, bps, sink, [&](char* out, size_t n, std::uint64_t at) {
-                if (fseeko(file.get(), static_cast<off_t>(first + at), SEEK_SET) != 0) return false;
-                return std::fread(out, 1, n, file.get()) == n;
+                return pread(fd, out, n, static_cast<off_t>(first + at)) == static_cast<ssize_t>(n);
             });
         });
     }
