@@ -7,13 +7,6 @@
 
 namespace platform {
 
-namespace {
-// An empty file cannot be mapped; it gets a one-byte stand-in so that the view exists.
-unsigned char g_emptyView[1];
-}  // namespace
-
-MappedRegion::~MappedRegion() { Close(); }
-
 MappedRegion::Failure MappedRegion::Open(const std::string& path, bool writable) {
     Close();
     fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -25,7 +18,7 @@ MappedRegion::Failure MappedRegion::Open(const std::string& path, bool writable)
     }
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ == 0) {
-        base_ = g_emptyView;
+        base_ = emptyView_;
         mappedEmpty_ = true;
         return Failure::None;
     }

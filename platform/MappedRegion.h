@@ -11,7 +11,7 @@ public:
     enum class Failure { None, Open, Map };
 
     MappedRegion() = default;
-    ~MappedRegion();
+    ~MappedRegion() { Close(); }
     MappedRegion(const MappedRegion&) = delete;
     MappedRegion& operator=(const MappedRegion&) = delete;
 
@@ -23,7 +23,15 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
+    // An empty file cannot be mapped; it gets a one-byte stand-in so that the view exists.
+    inline static unsigned char emptyView_[1] = {};
+
+#ifdef _WIN32
+    void* file_ = nullptr;     // the file's handle
+    void* mapping_ = nullptr;  // the file mapping's handle
+#else
     int fd_ = -1;
+#endif
     unsigned char* base_ = nullptr;
     std::size_t size_ = 0;
     bool mappedEmpty_ = false;

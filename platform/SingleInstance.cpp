@@ -15,7 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr char kRaise[] = "raise";
 constexpr std::size_t kLongestRequest = 15;
 // How long either side waits for the other's words.
 constexpr int kAnswerWaitMs = 5000;
@@ -66,14 +65,6 @@ private:
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::string name, std::function<void()> onRaise) : name_(std::move(name)) {
-    onRequest_ = [onRaise = std::move(onRaise)](const std::string& word) {
-        if (word != kRaise) return Answer::Refuse;
-        if (onRaise) onRaise();
-        return Answer::Keep;
-    };
-}
-
 SingleInstance::~SingleInstance() {
     if (listener_.joinable()) {
         char stop = 1;
@@ -84,8 +75,6 @@ SingleInstance::~SingleInstance() {
     for (int fd : {listenFd_, wakeFd_[0], wakeFd_[1]})
         if (fd >= 0) ::close(fd);
 }
-
-void SingleInstance::SetRequestHandler(RequestHandler handler) { onRequest_ = std::move(handler); }
 
 std::string SingleInstance::DefaultName(const std::string& base) {
     // Different settings folders are different profiles; each may run once.
@@ -108,12 +97,6 @@ SingleInstance::Delivery SingleInstance::Send(const std::string& name, const std
         !Readable(socket.get(), kAnswerWaitMs) || ::recv(socket.get(), &answer, 1, 0) != 1)
         return Delivery::Refused;
     return Delivery::Done;
-}
-
-SingleInstance::Role SingleInstance::Acquire() {
-    Role role = Bind();
-    if (role == Role::Secondary) Send(name_, kRaise);
-    return role;
 }
 
 SingleInstance::Role SingleInstance::Bind() {

@@ -7,7 +7,7 @@
 namespace platform {
 
 // One running instance per user and settings folder. The first instance listens on an
-// abstract Unix socket; a later one connects, asks it to come forward and learns that
+// abstract Unix socket (on Windows it holds a named mutex and listens on a named pipe); a later one connects, asks it to come forward and learns that
 // it must end. The socket lives in the abstract namespace, so nothing is left on disk
 // after a crash, and only processes of the same user may talk to it (peer credentials
 // are checked on both sides).
@@ -57,6 +57,16 @@ public:
 
 private:
     void Listen();
+#ifdef _WIN32
+    // True when the listener must end: the name was released.
+    bool Serve(void* pipe);
+
+    std::string name_;
+    RequestHandler onRequest_;
+    void* mutex_ = nullptr;      // the name itself: a named mutex of the session
+    void* stopEvent_ = nullptr;  // set to end the listener
+    void* firstPipe_ = nullptr;  // the pipe instance that claimed the pipe's name
+#else
     // True when the listener must end: the name was released.
     bool Serve(int client);
 
@@ -64,6 +74,7 @@ private:
     RequestHandler onRequest_;
     int listenFd_ = -1;
     int wakeFd_[2] = {-1, -1};
+#endif
     std::thread listener_;
 };
 

@@ -5,7 +5,9 @@ namespace platform {
 
 // Keeps the computer from suspending while held: a "sleep" and "idle" inhibitor lock
 // of the login manager (logind over the system bus). Without a login manager (a
-// container, a test machine) holding it simply has no effect. Thread-safe.
+// container, a test machine) holding it simply has no effect. On Windows every Hold
+// restarts the system's and the display's idle timers, so a holder renews it within
+// the shortest sleep time (the keep-awake worker does every minute). Thread-safe.
 class SleepInhibitor {
 public:
     SleepInhibitor() = default;
@@ -20,7 +22,11 @@ public:
 
 private:
     mutable std::mutex mutex_;
+#ifdef _WIN32
+    bool held_ = false;
+#else
     int fd_ = -1;
+#endif
 };
 
 }  // namespace platform
