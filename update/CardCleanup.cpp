@@ -5,7 +5,9 @@
 
 #include "frame/Log.h"
 #include "platform/DebugOutput.h"
+#include "platform/FileCopy.h"
 #include "platform/FileTree.h"
+#include "update/CardSpace.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +24,15 @@ std::string RelativeToRoot(const std::string& root, const std::string& path) {
     std::string relative = path.substr(root.size());
     while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
     return relative;
+}
+
+// The version files go first and their removal is made to last before the rest is
+// deleted: a card pulled or a program killed in the middle then names no version.
+void DeleteVersionFiles(const std::string& root) {
+    for (const char* file : kCardVersionFiles) {
+        platform::RemoveBelow(root, file, platform::Removal::File);
+        platform::SyncFolder((fs::path(root) / file).parent_path().string());
+    }
 }
 
 }  // namespace
@@ -61,17 +72,22 @@ int DeleteTree(const std::string& root, const std::string& relative, int depth) 
     return 0;
 }
 
-int RunSdDelete(const SdDeleteParams& params) {
-    std::uint64_t reserved = 0;
-    for (const std::string& path : params.paths) {
-        const std::string relative = RelativeToRoot(params.root, path);
+std::uint64_t DeletableBytes(const std::string& root, const std::vector<std::string>& paths, bool log) {
+    std::uint64_t total = 0;
+    for (const std::string& path : paths) {
+        const std::string relative = RelativeToRoot(root, path);
         std::error_code ec;
         if (relative.empty() || !fs::exists(fs::symlink_status(path, ec))) continue;
         std::uint64_t size = 0;
-        GetPathSize(params.root, relative, size);
-        LogSize(path, size);
-        reserved += size;
+        GetPathSize(root, relative, size);
+        if (log) LogSize(path, size);
+        total = total > ~size ? ~0ull : total + size;
     }
+    return total;
+}
+
+int RunSdDelete(const SdDeleteParams& params) {
+    const std::uint64_t reserved = DeletableBytes(params.root, params.paths, true);
     LOG_BOTH("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
     if (!params.freeBytes) {
         LOG_BOTH("DLG_CAR_INFO::CheckFreeDiskSpace 남은 디스크 용량을 얻지 못함, err : %d", 2);
@@ -82,7 +98,8 @@ int RunSdDelete(const SdDeleteParams& params) {
              static_cast<unsigned long long>(params.totalBytes), static_cast<unsigned long long>(free));
     const std::uint64_t used = params.totalBytes > free ? params.totalBytes - free : 0;
     LOG_BOTH("  >> SDcard  UsedBytes :  %llu", static_cast<unsigned long long>(used));
-    if (params.listBytes > free + reserved) return kSdTooSmall;
+    if (BytesMissingAfterCleanup(params.listBytes, free, reserved) > 0) return kSdTooSmall;
+    DeleteVersionFiles(params.root);
     for (const std::string& path : params.paths) {
         const std::string relative = RelativeToRoot(params.root, path);
         if (!relative.empty()) DeleteTree(params.root, relative, 1);

@@ -17,6 +17,14 @@ void GetPathSize(const std::string& root, const std::string& relative, std::uint
 // still deleted).
 int DeleteTree(const std::string& root, const std::string& relative, int depth);
 
+// The card's files that name its versions, below its root. The clean-up deletes them
+// before anything else, so that a clean-up cut short leaves a card that names no version.
+inline constexpr const char* kCardVersionFiles[] = {"swversion/swversion.info", "swversion/sdversion.info",
+                                                    "NAVI/VX/DATA/KOR/map_version.set"};
+
+// The bytes of the files at or below those of `paths` (full paths) that lie below `root`.
+std::uint64_t DeletableBytes(const std::string& root, const std::vector<std::string>& paths, bool log = false);
+
 // The delete worker's results.
 enum SdDeleteResult : int { kSdDeleted = 1, kSdSpaceUnreadable = 2, kSdTooSmall = 3 };
 
@@ -29,5 +37,5 @@ struct SdDeleteParams {
 };
 
 // Sizes what would be deleted first; deletes it only when the card then has room for the
-// list. Paths outside the root are left alone.
+// list, the version files first. Paths outside the root are left alone.
 int RunSdDelete(const SdDeleteParams& params);

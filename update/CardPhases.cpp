@@ -28,10 +28,12 @@
 #include "service/TextHelpers.h"
 #include "update/CUpdateFileList.h"
 #include "update/CardCleanup.h"
+#include "update/CardSpace.h"
 #include "update/CopyEventRelay.h"
 #include "update/CopyEvents.h"
 #include "update/CopyWorker.h"
 #include "update/DLG_CAR_INFO.h"
+#include "update/FatListCheck.h"
 #include "update/FormattedCard.h"
 #include "update/RunFormat.h"
 #include "update/UpdateFlags.h"
@@ -39,8 +41,6 @@
 #include "update/UpdateScreenLinks.h"
 
 namespace {
-
-constexpr std::uint64_t kFat32FileLimit = 4ull << 30;
 
 // The wait overlay's text for the card at `root`: "포맷" or "삭제".
 std::string WaitText(const char* work, const std::string& root) {
@@ -61,18 +61,35 @@ std::function<void(std::function<void()>)> DLG_CAR_INFO::ScreenPoster() {
     };
 }
 
-// A FAT32 card cannot hold a file of 4 GiB or more: such a list ends the update before
-// the card is touched.
-bool DLG_CAR_INFO::RefuseFilesTooLargeForCard() {
-    const CUpdateFileList& list = UpdateFiles();
-    for (const UpdateFileEntry& entry : list.m_fileList) {
-        if (entry.size < kFat32FileLimit) continue;
-        LogBoth("4GB 이상인 파일은 SD 카드에 복사할 수 없음: " + entry.localPath);
-        ShowMessage(kFileTooLargeMessage, nullptr, MB_OK);
-        onCopyFinish();
+// A list with a file a FAT32 card cannot hold (too large, a name it refuses, two names
+// in one) ends the update before the card is touched, rather than in the middle of the copy.
+bool DLG_CAR_INFO::RefuseListTheCardCannotHold() {
+    const std::optional<FatListProblem> problem = FindFatListProblem(UpdateFiles().m_fileList);
+    if (!problem) return false;
+    const std::string message = FatListProblemMessage(*problem);
+    LogBoth("SD 카드(FAT32)에 저장할 수 없는 파일: " + problem->path);
+    ShowMessage(message.c_str(), nullptr, MB_OK);
+    onCopyFinish();
+    return true;
+}
+
+// The format erases the card: a card whose whole capacity cannot take the list, with
+// FAT32's own tables and clusters, is refused before that. True when refused.
+bool DLG_CAR_INFO::RefuseCardTooSmallToFormat(const platform::Volume& volume) {
+    const std::optional<platform::VolumeSpace> space = platform::QueryVolumeSpace(volume);
+    if (!space) {
+        ShowMessage(kCardUnreadableMessage, nullptr, MB_OK);
+        RetryCardPhase();
         return true;
     }
-    return false;
+    const std::vector<UpdateFileEntry>& files = UpdateFiles().m_fileList;
+    if (FitsOnFormattedCard(files, space->totalBytes)) return false;
+    const std::string message = CardCapacityMessage(Fat32BytesNeeded(files, space->totalBytes), space->totalBytes);
+    LogBoth(message);
+    ShowMessage(message.c_str(), nullptr, MB_OK);
+    RetryCardPhase();
+    onCopyFinish();
+    return true;
 }
 
 // A failed format or delete: "재시도" with the actions shown, and the next press runs
@@ -94,7 +111,7 @@ void DLG_CAR_INFO::onFormatStart() {
         SetUpdateState(CURRENT_STATE_READY);
         return;
     }
-    if (RefuseFilesTooLargeForCard()) return;
+    if (RefuseListTheCardCannotHold()) return;
     // The card the user chose is the one checked, formatted and written.
     const std::string root = CardRoot();
     const std::optional<platform::Volume> volume = platform::VolumeOfPath(root);
@@ -105,6 +122,7 @@ void DLG_CAR_INFO::onFormatStart() {
         onCopyFinish();
         return;
     }
+    if (RefuseCardTooSmallToFormat(*volume)) return;
     m_formattedCard = *volume;
     LogBoth("다운로드가 완료된 상태. 포맷 시작.");
     SetUpdateState(CURRENT_STATE_FORMAT_START);
@@ -169,10 +187,17 @@ void DLG_CAR_INFO::onSDCardDropStart() {
         return;
     }
     LogBoth("onSDCardDropStart()");
-    if (RefuseFilesTooLargeForCard()) return;
+    if (RefuseListTheCardCannotHold()) return;
     const std::string root = CardRoot();
     const CUpdateFileList& list = UpdateFiles();
-    if (!CheckFreeDiskSpace(root, list.m_totalBytes)) {
+    SdDeleteParams params;
+    params.root = root;
+    params.paths.assign(list.m_setSDcardPathDel.begin(), list.m_setSDcardPathDel.end());
+    // What the clean-up deletes makes room too; it is sized only when the free space
+    // alone is short.
+    std::uint64_t needed = list.m_totalBytes;
+    if (!CheckFreeDiskSpace(root, needed)) needed = BytesMissingAfterCleanup(needed, 0, DeletableBytes(root, params.paths));
+    if (!CheckFreeDiskSpace(root, needed)) {
         ShowMessage(kCardTooSmallMessage, nullptr, MB_OK);
         RetryCardPhase();
         onCopyFinish();
@@ -181,9 +206,6 @@ void DLG_CAR_INFO::onSDCardDropStart() {
     SetUpdateState(CURRENT_STATE_SDCARD_DROP_START);
     ShowWaitOverlay();
     SetWaitText(WaitText("삭제", root).c_str(), 0);
-    SdDeleteParams params;
-    params.root = root;
-    params.paths.assign(list.m_setSDcardPathDel.begin(), list.m_setSDcardPathDel.end());
     params.listBytes = list.m_totalBytes;
     auto done = [this, post = ScreenPoster()](int result) { post([this, result] { OnDeleteWorkerDone(result); }); };
     const bool started = g_hSdDeleteThread.Start([params, done]() mutable {

@@ -1,14 +1,13 @@
 #include "update/CardVerify.h"
 
-#include "platform/FileCopy.h"
 #include "update/Crc32.h"
 #include "update/FileCrc.h"
 
-bool VerifyCardFile(const std::string& path, std::uint32_t expected,
+bool VerifyCardFile(platform::CardWriter& card, const std::string& relative, std::uint32_t expected,
                     const std::function<bool(std::uint64_t bytesRead)>& progress) {
     std::uint32_t crc = 0;
     std::uint64_t read = 0;
-    const bool whole = platform::ReadUncached(path, [&](const void* data, std::size_t size) {
+    const bool whole = card.ReadBack(relative, [&](const void* data, std::size_t size) {
         crc = Crc32Update(crc, data, size);
         read += size;
         return !progress || progress(read);

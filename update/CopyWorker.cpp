@@ -1,34 +1,22 @@
 #include "update/CopyWorker.h"
 
-#include <chrono>
-#include <filesystem>
-#include <set>
-#include <system_error>
 
 #include "frame/Log.h"
 #include "frame/Workers.h"
+#include "platform/CardWriter.h"
 #include "platform/FileCopy.h"
+#include "platform/FileTree.h"
 #include "platform/Files.h"
 #include "update/CardVerify.h"
 #include "update/CopyEvents.h"
 #include "update/FileSizeParts.h"
 #include "update/ListPaths.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::uint64_t kFatTimeStep = 20000000;  // two seconds in FILETIME units
 constexpr std::uint32_t kGoodEmptyFile = 0xFFFFFFFF;
-
-// The file's write time in nanoseconds since 1970; nothing when it cannot be read.
-std::optional<std::int64_t> WriteTimeNs(const std::string& path) {
-    std::error_code ec;
-    const fs::file_time_type time = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    const auto system = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
-}
+constexpr const char* kMarkerFolder = "swversion";
 
 class CopyRun {
 public:
@@ -38,6 +26,9 @@ public:
     }
 
     CopyWorkerResult Run() {
+        // The markers' folder is reached by name below: a link there (to a folder off the
+        // card) goes first, so that neither their removal nor their writing leaves the card.
+        platform::RemoveBelow(root_, kMarkerFolder, platform::Removal::File);
         if (p_.deleteMarkers) p_.deleteMarkers(p_.destinationRoot);
         if (p_.files.empty() || Quitting()) {
             Send(kCopyEventEnd, 0, {});
@@ -51,7 +42,6 @@ public:
         }
         FlushCopiedFiles();
         if (result_.stopped) return result_;
-        SyncCreatedFolders();
         if (!result_.rootMissing && result_.failed == 0) Verify();
         if (result_.stopped) return result_;
         if (!result_.rootMissing && result_.failed == 0 && p_.writeMarkers) WriteMarkers();
@@ -76,7 +66,6 @@ private:
     // One entry; false when the loop must end (the card is gone).
     bool CopyOne(const UpdateFileEntry& entry) {
         Send(kCopyEventNextFile, 0, entry.localPath);
-        const std::string dst = ModelFilePath(root_, entry.localPath);
         const std::string src = ModelFilePath(p_.sourceFolder, ModelRelativePath(entry.localPath, p_.naviSubPath));
         if (!platform::PathExists(p_.destinationRoot)) {
             Send(kCopyEventFileDone, 0, entry.localPath);
@@ -84,80 +73,57 @@ private:
             ++result_.failed;
             return false;
         }
-        CreateFoldersFor(dst);
         Send(kCopyEventFileSize, entry.size, entry.localPath);
-        platform::UnflushedFile unflushed;
-        const platform::CopyOutcome outcome =
-            platform::CopyFileWithProgress(
-                src, dst,
-                [this](std::uint64_t total, std::uint64_t done) {
-                    if (Quitting()) {
-                        g_copyAborted = true;
-                        return platform::CopyAnswer::Stop;
-                    }
-                    Send(kCopyEventBytes, done, {});
-                    return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
-                },
-                &unflushed);
+        platform::CardCopy copy;
+        const platform::CopyOutcome outcome = card_.Copy(
+            src, entry.localPath,
+            [this](std::uint64_t total, std::uint64_t done) {
+                if (Quitting()) {
+                    g_copyAborted = true;
+                    return platform::CopyAnswer::Stop;
+                }
+                Send(kCopyEventBytes, done, {});
+                return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
+            },
+            entry.size, copy);
         if (outcome == platform::CopyOutcome::Stopped && Quitting()) {
             Stop();
             return true;
         }
-        const bool good = outcome == platform::CopyOutcome::Copied && SizeOf(dst) == entry.size;
+        const bool good = outcome == platform::CopyOutcome::Copied && copy.size == entry.size;
         if (good) {
-            if (const std::optional<std::int64_t> time = WriteTimeNs(src)) {
-                platform::SetFileTimes(dst, *time);
-                TraceLog("[SET TIME] ftLastWriteTime:  %u", static_cast<unsigned>(*time / 1000000000));
-            }
-            // The times go with the file's flush, which comes later.
-            flushes_.Add(std::move(unflushed), static_cast<int>(copiedFiles_.size()));
-            copiedFiles_.push_back({&entry, dst, src});
+            if (copy.timesSet)
+                TraceLog("[SET TIME] ftLastWriteTime:  %u", static_cast<unsigned>(copy.writeTimeNs / 1000000000));
+            copiedFiles_.push_back({&entry, src});
             ++result_.copied;
         } else {
             ++result_.failed;
         }
-        const std::uint64_t size = SizeOf(dst);
+        const std::uint64_t size = outcome == platform::CopyOutcome::Copied ? copy.size : 0;
         Send(kCopyEventFileDone, !good ? 0 : size == 0 ? kGoodEmptyFile : size, entry.localPath);
         return true;
     }
 
-    // Creates the folders up to `file`, remembering each new one and its parent, which
-    // must be flushed for the new entry to last.
-    void CreateFoldersFor(const std::string& file) {
-        std::vector<fs::path> missing;
-        for (fs::path folder = fs::path(file).parent_path(); folder.string().size() > root_.size();
-             folder = folder.parent_path()) {
-            if (platform::PathExists(folder.string())) break;
-            missing.push_back(folder);
-        }
-        platform::CreateFolders(fs::path(file).parent_path().string());
-        for (const fs::path& folder : missing) {
-            createdFolders_.insert(folder.string());
-            createdFolders_.insert(folder.parent_path().string());
-        }
-        filesIn_.insert(fs::path(file).parent_path().string());
-    }
-
-    // The copy loop only starts each file on its way to the card, so that the card takes
-    // the whole tree in one stream; here the loop waits until every file is on it. The
-    // screen shows the read-back meanwhile: the copy is done, the card is being checked.
+    // The copy loop leaves the files to the card's cache, so that the card takes the whole
+    // tree in one stream; here the loop waits until every file is on it. A write error
+    // there is tracked down file by file. The screen shows the read-back meanwhile: the
+    // copy is done, the card is being checked.
     void FlushCopiedFiles() {
-        if (!flushes_.Empty() && !result_.rootMissing && result_.failed == 0) Send(kCopyEventVerify, 0, {});
-        if (!flushes_.FlushAll([this] { return Quitting(); })) Stop();
-    }
-
-    // A file whose data did not reach the card is no copy: it is gone from the card and
-    // counted failed, so nothing is read back.
-    void FlushFailed(int index) {
-        const Copied& c = copiedFiles_[static_cast<std::size_t>(index)];
-        LogBoth(c.entry->localPath + " 복사실패.");
-        --result_.copied;
-        ++result_.failed;
-    }
-
-    void SyncCreatedFolders() {
-        for (const std::string& folder : filesIn_) createdFolders_.insert(folder);
-        for (const std::string& folder : createdFolders_) platform::SyncFolder(folder);
+        if (copiedFiles_.empty()) return;
+        if (!result_.rootMissing && result_.failed == 0) Send(kCopyEventVerify, 0, {});
+        if (card_.Flush()) return;
+        for (std::size_t i = 0; i < copiedFiles_.size(); ++i) {
+            if (Quitting()) {
+                Stop();
+                return;
+            }
+            if (card_.FlushFile(copiedFiles_[i].entry->localPath)) continue;
+            // A file whose data did not reach the card is no copy: it is gone from the
+            // card and counted failed, so nothing is read back.
+            LogBoth(copiedFiles_[i].entry->localPath + " 복사실패.");
+            --result_.copied;
+            ++result_.failed;
+        }
     }
 
     // Every copied file read back from the card and compared with its expected CRC.
@@ -179,7 +145,7 @@ private:
             std::uint32_t expected = 0;
             const bool known = ExpectedCrc(c.entry->serverCrc, c.source, expected);
             const std::uint64_t before = done;
-            if (!known || !VerifyCardFile(c.card, expected, [&](std::uint64_t read) {
+            if (!known || !VerifyCardFile(card_, c.entry->localPath, expected, [&](std::uint64_t read) {
                     report(before + read);
                     return !Quitting();
                 })) {
@@ -192,8 +158,9 @@ private:
     }
 
     void WriteMarkers() {
+        if (!platform::CreateFoldersBelow(root_, kMarkerFolder)) return;
         p_.writeMarkers(p_.destinationRoot);
-        const std::string folder = root_ + "/swversion";
+        const std::string folder = root_ + "/" + kMarkerFolder;
         result_.markersWritten =
             platform::PathExists(folder + "/swversion.info") && platform::PathExists(folder + "/sdversion.info");
         platform::SyncFolder(folder);
@@ -202,15 +169,14 @@ private:
 
     struct Copied {
         const UpdateFileEntry* entry;
-        std::string card, source;
+        std::string source;
     };
 
     const CopyWorkerParams& p_;
     std::string root_;  // the card root without its trailing '/'
     CopyWorkerResult result_;
+    platform::CardWriter card_{p_.destinationRoot};
     std::vector<Copied> copiedFiles_;
-    platform::FlushQueue flushes_{[this](int index) { FlushFailed(index); }};
-    std::set<std::string> createdFolders_, filesIn_;
 };
 
 }  // namespace

@@ -143,7 +143,8 @@ protected:
 
 private:
     // The card phases (update/CardPhases.cpp).
-    bool RefuseFilesTooLargeForCard();
+    bool RefuseListTheCardCannotHold();
+    bool RefuseCardTooSmallToFormat(const platform::Volume& volume);
     void RetryCardPhase();
     void OnFormatWorkerDone(bool formatted);
     void FollowFormattedCard(const std::string& root);
@@ -206,7 +207,4 @@ inline constexpr const char* kCardUnreadableMessage = "업데이트 할 SD 카�
 inline constexpr const char* kCardRootMissingMessage =
     "설치파일을 찾을수 없습니다.\nSD카드 및 설치 장치를 확인해 주시기 바랍니다.";
 inline constexpr const char* kCopyDoneMessage = "SD 카드 복사 완료.";
-// A FAT32 card cannot hold a file of 4 GiB or more.
-inline constexpr const char* kFileTooLargeMessage =
-    "SD 카드(FAT32)에는 4GB 이상인 파일을 저장할 수 없습니다.\n업데이트 파일 목록을 확인해 주세요.";
 inline constexpr const char* kUserCancelReport = "The user canceled the download.";

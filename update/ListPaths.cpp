@@ -43,3 +43,17 @@ bool IsUsableModelFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
+
+std::vector<std::string> ListPathNames(const std::string& listPath) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char c : listPath + "/") {
+        if (c != '/' && c != '\\') {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(std::move(name));
+            name.clear();
+        }
+    }
+    return names;
+}

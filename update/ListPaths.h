@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // The paths of an update's file lists and where their files live.
 //
@@ -18,6 +19,9 @@ std::string ModelFilePath(const std::string& modelDirectory, const std::string& 
 // is left off its start. The download, the check of files already there and the copy's
 // source all place a file by this one rule; the card keeps the list path unchanged.
 std::string ModelRelativePath(const std::string& listPath, const std::string& naviSubPath);
+
+// The names of a list path in order: "/" and "\" separate them, empty ones are passed over.
+std::vector<std::string> ListPathNames(const std::string& listPath);
 
 // The text form kept in the list files: every "/" turned into "\".
 std::string ListFileForm(const std::string& listPath);

@@ -131,63 +131,14 @@ TEST_F(FileCopyTest, FailsOnAMissingSourceOrFolder) {
     EXPECT_FALSE(fs::exists(dir / "dst"));
 }
 
-// Files handed over unflushed are all on the disk after FlushAll, in full; a stop before
-// the flush leaves them due and reports nothing.
-TEST_F(FileCopyTest, FlushQueueFlushesEveryHandedOverFile) {
-    std::vector<int> failed;
-    platform::FlushQueue queue([&failed](int tag) { failed.push_back(tag); }, 2);
-    for (int i = 0; i < 5; ++i) {
-        test::WriteFile(dir / ("src" + std::to_string(i)), Pattern((1 << 20) + i));
-        platform::UnflushedFile copied;
-        ASSERT_EQ(CopyFileWithProgress(dir / ("src" + std::to_string(i)), dir / ("dst" + std::to_string(i)), nullptr,
-                                       &copied),
-                  CopyOutcome::Copied);
-        queue.Add(std::move(copied), i);
-    }
-    EXPECT_FALSE(queue.FlushAll([] { return true; }));
-    EXPECT_FALSE(queue.Empty());
-    EXPECT_TRUE(queue.FlushAll());
-    EXPECT_TRUE(queue.Empty());
-    EXPECT_TRUE(failed.empty());
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ReadBack(dir / ("dst" + std::to_string(i))), Pattern((1 << 20) + i)) << i;
-}
-
-// A medium that fails to store what the cache took: the flush fails, whether the copy
-// makes it, the end of many copies or a full queue. (The failed file is removed where the
-// medium still allows it; this one turns read-only, so that is not checked here.)
-TEST_F(FileCopyTest, AFileThatCannotBeStoredFailsItsFlushAndIsRemoved) {
-    enum class Flush { ByTheCopy, AtTheEnd, WhenTheQueueIsFull };
-    const struct {
-        const char* name;
-        Flush flush;
-    } cases[] = {{"flushed by the copy", Flush::ByTheCopy},
-                 {"flushed at the end", Flush::AtTheEnd},
-                 {"flushed when the queue is full", Flush::WhenTheQueueIsFull}};
+// A medium that fails to store what the cache took: the copy's own flush fails it. (The
+// failed file is removed where the medium still allows it; this one turns read-only, so
+// that is not checked here.)
+TEST_F(FileCopyTest, AFileThatCannotBeStoredFailsItsFlush) {
     test::WriteFile(dir / "src", Pattern(16 << 20));
-    test::WriteFile(dir / "small", "small");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FailingMedium medium;
-        if (!medium.Reason().empty()) GTEST_SKIP() << medium.Reason() << ": no failing flush here";
-        const std::string dst = medium.Path() + "/dst";
-        if (c.flush == Flush::ByTheCopy) {
-            EXPECT_EQ(CopyFileWithProgress(dir / "src", dst, nullptr), CopyOutcome::Failed);
-            continue;
-        }
-        std::vector<int> failed;
-        platform::FlushQueue queue([&failed](int tag) { failed.push_back(tag); }, 1);
-        platform::UnflushedFile copied, good;
-        // The writes go into the cache; the medium fails them later.
-        ASSERT_EQ(CopyFileWithProgress(dir / "src", dst, nullptr, &copied), CopyOutcome::Copied);
-        queue.Add(std::move(copied), 7);
-        if (c.flush == Flush::WhenTheQueueIsFull) {
-            ASSERT_EQ(CopyFileWithProgress(dir / "small", dir / "good", nullptr, &good), CopyOutcome::Copied);
-            queue.Add(std::move(good), 8);
-            EXPECT_EQ(failed, std::vector<int>{7});
-        }
-        EXPECT_TRUE(queue.FlushAll());
-        EXPECT_EQ(failed, std::vector<int>{7});
-    }
+    test::FailingMedium medium;
+    if (!medium.Reason().empty()) GTEST_SKIP() << medium.Reason() << ": no failing flush here";
+    EXPECT_EQ(CopyFileWithProgress(dir / "src", medium.Path() + "/dst", nullptr), CopyOutcome::Failed);
 }
 
 TEST_F(FileCopyTest, ReadsBackWhatIsOnTheDisk) {

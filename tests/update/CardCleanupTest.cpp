@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/TestSupport.h"
 #include "update/CardCleanup.h"
@@ -104,4 +108,35 @@ TEST(CardCleanupTest, TheDeleteWorkerDeletesOnlyWhenTheListThenFits) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(c.card + "/zr2_6")));
         }
     }
+}
+
+// The version files are gone before any other data is touched: the kernel reports the
+// deletions in the order they happened.
+TEST(CardCleanupTest, TheVersionFilesAreDeletedFirst) {
+    OldCard c;
+    test::WriteFile(c.card + "/swversion/swversion.info", "TB.1.0.0.0.STD_M12");
+    test::WriteFile(c.card + "/swversion/sdversion.info", "TB.1.0.0.0.STD_M12");
+    test::WriteFile(c.card + "/NAVI/VX/DATA/KOR/map_version.set", "{}");
+    c.paths.push_back(c.root + "swversion");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    std::map<int, std::string> folders;
+    for (const char* folder : {"", "swversion", "NAVI", "NAVI/VX", "NAVI/VX/DATA/KOR", "DATA"})
+        folders[::inotify_add_watch(watch, (c.card + "/" + folder).c_str(), IN_DELETE)] = folder;
+    ASSERT_EQ(RunSdDelete(c.Params(10, 1 << 20)), kSdDeleted);
+    std::vector<std::string> deleted;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0) deleted.push_back(folders[e->wd] + "/" + e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    ASSERT_GE(deleted.size(), 4u);
+    const std::vector<std::string> first(deleted.begin(), deleted.begin() + 3);
+    EXPECT_EQ(first, (std::vector<std::string>{"swversion/swversion.info", "swversion/sdversion.info",
+                                                "NAVI/VX/DATA/KOR/map_version.set"}));
+    EXPECT_FALSE(fs::exists(c.card + "/swversion"));
+    EXPECT_FALSE(fs::exists(c.card + "/NAVI"));
 }

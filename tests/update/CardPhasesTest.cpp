@@ -47,6 +47,7 @@ struct CardSpec {
     std::string fileSystem = "FAT32";
     std::string formatScript = kEmptyCard;  // empty: no format command
     std::string freeBytes;                  // empty: the folder's own
+    std::string totalBytes;                 // empty: the folder's own
 };
 
 class CardPhasesTest : public ::testing::Test {
@@ -118,7 +119,8 @@ protected:
             ::chmod((dir_ / "format.sh").c_str(), 0755);
             command = ", \"format_command\": [\"" + dir_ / "format.sh" + "\", \"{root}\"]";
         }
-        const std::string free = spec.freeBytes.empty() ? "" : ", \"free_bytes\": " + spec.freeBytes;
+        const std::string free = (spec.freeBytes.empty() ? "" : ", \"free_bytes\": " + spec.freeBytes) +
+                                 (spec.totalBytes.empty() ? "" : ", \"total_bytes\": " + spec.totalBytes);
         test::WriteFile(dir_ / "volumes.json", "{ \"volumes\": [ { \"root\": \"" + card_ +
                                                    "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"" +
                                                    spec.fileSystem + "\"" + free + command + " } ] }");
@@ -217,27 +219,32 @@ TEST_F(CardPhasesTest, ACardThatCannotBeUsedIsLeftAsItWas) {
         const char* name;
         bool format;
         CardSpec card;
-        std::uint64_t bigFile;  // a list entry of this size, 0 for none
+        const char* extraPath;   // a list entry added, or none
+        std::uint64_t extraSize;
         bool retry;             // the screen waits with "재시도" instead of ending
     } const cases[] = {
-        {"not FAT32", true, {"exFAT", kEmptyCard, ""}, 0, false},
-        {"format command fails", true, {"FAT32", "exit 3", ""}, 0, true},
-        {"no format command", true, {"FAT32", "", ""}, 0, true},
-        {"format command hangs past the limit", true, {"FAT32", "sleep 20", ""}, 0, true},
-        {"card too small to delete onto", false, {"FAT32", kEmptyCard, "100"}, 0, false},
-        {"a file of 4 GiB cannot be on FAT32 (format)", true, {}, 4ull << 30, false},
-        {"a file of 4 GiB cannot be on FAT32 (delete)", false, {}, 4ull << 30, false},
+        {"not FAT32", true, {"exFAT", kEmptyCard, "", ""}, nullptr, 0, false},
+        {"format command fails", true, {"FAT32", "exit 3", "", ""}, nullptr, 0, true},
+        {"no format command", true, {"FAT32", "", "", ""}, nullptr, 0, true},
+        {"format command hangs past the limit", true, {"FAT32", "sleep 20", "", ""}, nullptr, 0, true},
+        {"card too small to delete onto", false, {"FAT32", kEmptyCard, "100", ""}, nullptr, 0, false},
+        {"card too small to format for the list", true, {"FAT32", kEmptyCard, "", "2000000"}, nullptr, 0, false},
+        {"a file of 4 GiB cannot be on FAT32 (format)", true, {}, "/NAVI/huge.dat", 4ull << 30, false},
+        {"a file of 4 GiB cannot be on FAT32 (delete)", false, {}, "/NAVI/huge.dat", 4ull << 30, false},
+        {"a name with a colon (format)", true, {}, "/NAVI/VX/a:b.dat", 1, false},
+        {"a name ending in a dot (delete)", false, {}, "/NAVI/VX/readme.", 1, false},
+        {"two names differing in case (format)", true, {}, "/navi/vx/data/MAP.DAT", 1, false},
     };
     setenv("NORVALE_FORMAT_TIMEOUT", "2", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         DescribeCard(c.card);
-        if (c.bigFile) {
-            UpdateFileEntry big;
-            big.localPath = big.serverPath = "/NAVI/huge.dat";
-            big.size = c.bigFile;
-            UpdateFiles().m_fileList.push_back(big);
+        if (c.extraPath) {
+            UpdateFileEntry extra;
+            extra.localPath = extra.serverPath = c.extraPath;
+            extra.size = c.extraSize;
+            UpdateFiles().m_fileList.push_back(extra);
         }
         auto h = Open();
         DLG_CAR_INFO* screen = g_pUpdateScreen;
@@ -282,6 +289,18 @@ TEST_F(CardPhasesTest, TheCardPathIsTheOneVolumeOfEveryPhase) {
     EXPECT_EQ(test::TreeOf(other), std::vector<std::string>{"data.bin"});
 }
 
+// A card with too little free space goes on when what the clean-up deletes makes room.
+TEST_F(CardPhasesTest, TheDeleteRoadCountsTheOldDataAsRoom) {
+    test::WriteFile(Card("NAVI/big.old"), std::string(2 << 20, 'o'));
+    DescribeCard({"FAT32", kEmptyCard, "1000", ""});
+    auto h = Open();
+    Run(*h, false);
+    ASSERT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_TRUE(g_copyFinished);
+    ExpectListOnCard();
+    EXPECT_FALSE(fs::exists(Card("NAVI/big.old")));
+}
+
 TEST_F(CardPhasesTest, AFailedCopyLeavesNoMarkersAndEndsAsAFailure) {
     DescribeCard({});
     // The downloaded file differs from what the list says: the read-back fails it.
@@ -309,7 +328,7 @@ TEST_F(CardPhasesTest, AnEmptyListEndsOnTheFinalScreen) {
 // close button is (no question, the program goes on); the update then ends as usual.
 TEST_F(CardPhasesTest, TheWindowManagersCloseIsIgnoredDuringTheFormat) {
     const std::string go = dir_ / "go";
-    DescribeCard({"FAT32", "while [ ! -e \"" + go + "\" ]; do sleep 0.05; done\n" + kEmptyCard, ""});
+    DescribeCard({"FAT32", "while [ ! -e \"" + go + "\" ]; do sleep 0.05; done\n" + kEmptyCard, "", ""});
     setenv("NORVALE_FORMAT_TIMEOUT", "60", 1);
     auto h = Open();
     DLG_CAR_INFO* screen = g_pUpdateScreen;

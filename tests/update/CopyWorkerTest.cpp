@@ -138,6 +138,29 @@ TEST(CopyWorkerTest, AGoodCopyIsIdenticalWithTheSourceTimesThenMarkedAndEjected)
     EXPECT_EQ(t.events_[t.events_.size() - 2].value, 100u);
 }
 
+// Links on the card never lead the copy off it: a linked folder on a file's way fails that
+// file, a file linked elsewhere is replaced, and a linked marker folder is removed as a
+// link, its target untouched.
+TEST(CopyWorkerTest, ALinkOnTheCardNeverLetsTheCopyWriteOutsideIt) {
+    CardCopy t;
+    const std::string outside = t.dir_ / "outside";
+    test::WriteFile(outside + "/swversion.info", "OUTSIDE");
+    test::WriteFile(outside + "/app.apk", "OUTSIDE");
+    fs::create_directory_symlink(outside, t.Card("EXTRA"));
+    fs::create_directory_symlink(outside, t.Card("swversion"));
+    fs::create_hard_link(outside + "/app.apk", t.Card("QRTZ_Navi.apk"));
+    t.Add("/EXTRA/evil.dat", "evil");
+    const CopyWorkerResult result = RunCopyWorker(t.params_);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.copied, 4);
+    EXPECT_FALSE(result.markersWritten);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.Card("swversion"))));
+    EXPECT_EQ(test::ReadFile(t.Card("QRTZ_Navi.apk")), test::ReadFile(t.source_ + "/QRTZ_Navi.apk"));
+    EXPECT_EQ(test::TreeOf(outside), (std::vector<std::string>{"app.apk", "swversion.info"}));
+    EXPECT_EQ(test::ReadFile(outside + "/swversion.info"), "OUTSIDE");
+    EXPECT_EQ(test::ReadFile(outside + "/app.apk"), "OUTSIDE");
+}
+
 // Every fault leaves the card without markers, is counted, and nothing is ejected.
 TEST(CopyWorkerTest, AnyFailedFileLeavesNoMarkers) {
     struct Case {
