@@ -21,7 +21,7 @@ CTelvio_App::Services InstallHooks() {
     CMainWindow::SetFirstScreenHook(ShowFirstScreen);
     // The update screen leads on to the final screen, or back to the vehicle selection
     // (both in selection/, above it).
-    SetUpdateScreenLinks({[](int failedFiles) { ShowFinalScreen(failedFiles); }, [] { ShowCarSelectScreen(true); },
+    SetUpdateScreenLinks({[](const UpdateOutcome& outcome) { ShowFinalScreen(outcome); }, [] { ShowCarSelectScreen(true); },
                           [](const std::string& folder) { DeleteCardVersionFiles(folder); },
                           [](const std::string& folder) { WriteCardVersionFiles(folder); }});
     // The service's messages (network failure, full disk) in the skinned message box;

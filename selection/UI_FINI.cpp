@@ -16,14 +16,12 @@
 #include "platform/Launch.h"
 #include "selection/GuidePage.h"
 #include "selection/ScreenLinks.h"
-#include "update/UpdateFlags.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
 
 namespace {
 
 UI_FINI* g_finalScreen = nullptr;
-int g_pendingFailedFiles = 0;
 
 constexpr std::uint32_t kHeadlineColor = 0xFF8B0041;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
@@ -35,11 +33,20 @@ void DrawIn(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const cha
     dc->DrawText(text, -1, rect, flags, 0);
 }
 
+// The outcome in the one trace line the screen writes when it opens.
+std::string OutcomeTraceLine(const UpdateOutcome& outcome) {
+    if (outcome.CardUpdated()) return "final screen: card updated";
+    if (!outcome.cardPresent && outcome.failedFiles == 0) return "final screen: download only";
+    // A card that was not updated with no file counted failed (refused before the copy,
+    // or nothing to copy) is a failure too.
+    return "final screen: failed " + std::to_string(outcome.failedFiles);
+}
+
 }  // namespace
 
-void ShowFinalScreen(int failedFiles) {
-    g_pendingFailedFiles = failedFiles;
+void ShowFinalScreen(const UpdateOutcome& outcome) {
     if (!g_finalScreen) g_finalScreen = new UI_FINI();
+    g_finalScreen->TakeOutcome(outcome);
     g_finalScreen->Open(nullptr);
     g_finalScreen->Activate(nullptr);
 }
@@ -56,8 +63,7 @@ int UI_FINI::OnCreate() {
     DLG_BASE::OnCreate();
     AppContext& context = *GetAppContext();
     m_modelNameText = context.m_modelName;
-    m_cardPresent = context.m_selectedDrive[0] != '\0' ? 1 : 0;
-    m_failedFiles = g_pendingFailedFiles;
+    TraceLog("%s", OutcomeTraceLine(m_outcome).c_str());
     m_guideCc.Setup(this, 1);
     m_titleCc.Setup(this, 2);
     // The focus goes with the release: a clicked button keeps its normal, readable look.
@@ -90,43 +96,45 @@ void UI_FINI::OnDestroy() {
 }
 
 const char* UI_FINI::Headline() const {
-    if (!m_cardPresent) return m_failedFiles > 0 ? kDownloadFailedHeadline : kDownloadDoneHeadline;
-    return g_copyFinished ? kUpdateDoneHeadline : kUpdateFailedHeadline;
+    if (!m_outcome.cardPresent) return m_outcome.failedFiles > 0 ? kDownloadFailedHeadline : kDownloadDoneHeadline;
+    return m_outcome.CardUpdated() ? kUpdateDoneHeadline : kUpdateFailedHeadline;
 }
 
 std::vector<std::string> UI_FINI::AdviceLines() const {
-    if (!m_cardPresent && m_failedFiles > 0) {
+    const int failed = m_outcome.failedFiles;
+    if (!m_outcome.cardPresent && failed > 0) {
         char count[96];
-        std::snprintf(count, sizeof count, "%d개의 파일을 받지 못했습니다.", m_failedFiles);
+        std::snprintf(count, sizeof count, "%d개의 파일을 받지 못했습니다.", failed);
         return {count, "네트워크 상태를 확인 후", "업데이트를 다시 진행하여 주시기 바랍니다."};
     }
-    if (!m_cardPresent)
+    if (!m_outcome.cardPresent)
         return {"SD카드가 인식되지 않아 PC에 다운로드만 진행되었습니다.", "SD카드에 복사를 원하시면 PC에 SD카드를 인식 후",
                 "업데이트를 진행하여 주시기 바랍니다."};
-    if (g_copyFinished) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
-    if (m_failedFiles > 0) {
+    if (m_outcome.CardUpdated()) return {"SD카드를 차량의 내비게이션에 삽입하여", "시스템 업데이트를 진행해 주십시오."};
+    if (failed > 0) {
         char count[96];
-        std::snprintf(count, sizeof count, "%d개의 파일을 SD카드에 복사하지 못했습니다.", m_failedFiles);
+        std::snprintf(count, sizeof count, "%d개의 파일을 SD카드에 복사하지 못했습니다.", failed);
         return {count, "SD카드를 확인 후 다시 진행해 주십시오."};
     }
     return {"SD카드를 확인 후 다시 진행해 주십시오."};
 }
 
 const char* UI_FINI::RemovalNote() const {
-    return m_cardPresent && g_copyFinished && g_cardEjected ? kCardRemovableLine : nullptr;
+    return m_outcome.CardUpdated() && m_outcome.ejected ? kCardRemovableLine : nullptr;
 }
 
 // A failed update reports result 0 and how many files failed; only a finished one says
 // "I'm ok".
 int UI_FINI::ReportResult() const {
-    if (!m_cardPresent) return m_failedFiles > 0 ? 0 : 1;
-    return g_copyFinished ? 1 : 0;
+    if (!m_outcome.cardPresent) return m_outcome.failedFiles > 0 ? 0 : 1;
+    return m_outcome.CardUpdated() ? 1 : 0;
 }
 
 std::string UI_FINI::ReportMessage() const {
     if (ReportResult() == 1) return kFinishedReport;
-    if (!m_cardPresent) return std::to_string(m_failedFiles) + " files failed the download.";
-    if (m_failedFiles > 0) return std::to_string(m_failedFiles) + " files failed the copy to the card.";
+    const std::string failed = std::to_string(m_outcome.failedFiles);
+    if (!m_outcome.cardPresent) return failed + " files failed the download.";
+    if (m_outcome.failedFiles > 0) return failed + " files failed the copy to the card.";
     return "The card was not updated.";
 }
 
@@ -137,9 +145,11 @@ void UI_FINI::Draw() {
     images[8].Draw(dc, 0, 0, 0, 0, 0);
     images[17].Draw(dc, 0, 514, 0, 0, 0);
     images[11].Draw(dc, 0, 36, 0, 0, 0);
-    images[m_cardPresent ? 15 : 16].Draw(dc, 0, 128, 0, 0, 0);
+    // The art and the text's place follow the outcome: the card's picture after an update
+    // that had a card, the computer's after a download only.
+    images[m_outcome.cardPresent ? 15 : 16].Draw(dc, 0, 128, 0, 0, 0);
 
-    const int top = m_cardPresent ? 288 : 278;
+    const int top = m_outcome.cardPresent ? 288 : 278;
     DrawIn(dc, 20, kHeadlineColor, XRECT{kTextLeft, top, kTextRight, top + 20}, Headline(), 0);
     int lineTop = top + 20 + 30;
     for (const std::string& line : AdviceLines()) {

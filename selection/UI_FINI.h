@@ -6,6 +6,7 @@
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
+#include "update/UpdateOutcome.h"
 
 // The final screen of an update: the outcome (downloaded only, copied to the card, or
 // failed), what to do next, the vehicle and the installed versions, and a button that
@@ -38,10 +39,12 @@ public:
     // What closing reports: result and message.
     int ReportResult() const;
     std::string ReportMessage() const;
+    // The outcome the screen tells, as the update handed it over.
+    const UpdateOutcome& Outcome() const { return m_outcome; }
+    // Takes the outcome of the update that ended; the screen then opens with it.
+    void TakeOutcome(const UpdateOutcome& outcome) { m_outcome = outcome; }
 
     std::string m_modelNameText;
-    int m_cardPresent = 0;
-    int m_failedFiles = 0;  // files the download (without a card) or the copy (with one) failed
     UICC m_guideCc;
     UICC m_titleCc;
     KeyboardFocus m_keys;
@@ -53,11 +56,12 @@ private:
 
     XBMP m_guideImage;
     XBMP m_titleImages[3];
+    UpdateOutcome m_outcome;
 };
 
-// Creates the final screen at its first showing, opens and activates it. `failedFiles`
-// is the number of files that failed: the download's without a card, the copy's with one.
-void ShowFinalScreen(int failedFiles);
+// Creates the final screen at its first showing, hands it the update's outcome, opens
+// and activates it.
+void ShowFinalScreen(const UpdateOutcome& outcome);
 UI_FINI* GetFinalScreen();
 
 inline constexpr const char* kGuideCaption = "시스템 업데이트 안내";

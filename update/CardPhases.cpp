@@ -36,7 +36,6 @@
 #include "update/FatListCheck.h"
 #include "update/FormattedCard.h"
 #include "update/RunFormat.h"
-#include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -248,10 +247,8 @@ void DLG_CAR_INFO::onCopyStart() {
     const std::string root = CardRoot();
     if (context.m_naviPath[0] == '\0') CopyText(context.m_naviPath, root);
     m_copyCurBytes = m_copyCurSize = m_copyTotalBytes = m_copyPrevBytes = 0;
-    m_copiedCount = m_copyFailed = 0;
+    m_copiedCount = 0;
     m_verifyPercent = -1;
-    m_copyGood = false;
-    g_cardEjected = false;
     const CUpdateFileList& list = UpdateFiles();
     if (list.m_fileList.empty()) {
         // Nothing to put on the card: the update ends without claiming a copy.
@@ -299,10 +296,8 @@ void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
         SystemMessageBox(kCardRootMissingMessage, "노르베일", MB_OK);
         m_messageShowing = false;
     }
-    m_copyFailed = result.failed;
-    m_copyGood = result.Good();
-    g_cardEjected = result.ejected;
-    if (!m_copyGood) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
+    TakeCopyResult(m_outcome, result, static_cast<int>(UpdateFiles().m_fileList.size()));
+    if (!m_outcome.verified) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
     AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_END);
     AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_FINISH);
 }
@@ -358,7 +353,7 @@ void DLG_CAR_INFO::onCopyEnd() {
 void DLG_CAR_INFO::onCopyFinish() {
     LogBoth("onCopyFinish()");
     GetAppContext()->m_updateEndTime = GetTimeString(false);
-    if (CardPresent() && g_copyFinished) {
+    if (m_outcome.CardUpdated()) {
         ShowMessage(kCopyDoneMessage, "노르베일", MB_ICONERROR);
         SetUpdateState(CURRENT_STATE_COPY_FINISH);
     }

@@ -110,7 +110,6 @@ DLG_CAR_INFO::~DLG_CAR_INFO() {
 int DLG_CAR_INFO::OnCreate() {
     DLG_BASE::OnCreate();
     g_rebuildFormatToggle = true;
-    g_copyFinished = false;
     g_updateKeepAwake.periodSeconds = 60;
     g_updateKeepAwake.stop = false;
     if (!g_updateKeepAwake.IsRunning() && !g_updateKeepAwake.Start()) return 0;
@@ -408,23 +407,27 @@ void DLG_CAR_INFO::onDownloadEnd() {
     ShowActions(false);
     m_progress.curFileBytes = m_progress.curFileSize = 0;
     ClearProgressMemory();
-    if (CardPresent()) {
+    // The outcome starts here: whether a card is there now decides the rest of the road,
+    // whatever becomes of the card's mount once the copy has unmounted it.
+    m_outcome = UpdateOutcome{};
+    m_outcome.cardPresent = CardPresent();
+    if (m_outcome.cardPresent) {
         if (FormatSelected())
             onFormatStart();
         else
             onSDCardDropStart();
         return;
     }
+    m_outcome.failedFiles = m_progress.FailedCount();
     GetAppContext()->m_updateEndTime = GetTimeString(false);
     OpenFinalScreen();
 }
 
 void DLG_CAR_INFO::OpenFinalScreen() {
-    // With a card the outcome is the copy's; without one the download's.
-    const int failed = CardPresent() ? m_copyFailed : m_progress.FailedCount();
+    const UpdateOutcome outcome = m_outcome;
     Close();
     Destroy();  // deletes this object
-    if (const auto& show = GetUpdateScreenLinks().showFinalScreen) show(failed);
+    if (const auto& show = GetUpdateScreenLinks().showFinalScreen) show(outcome);
     RedrawNow();
 }
 
@@ -441,11 +444,7 @@ void DLG_CAR_INFO::DoChangeCurrentUpdateState() {
         case CURRENT_STATE_DOWNLOAD_END: onDownloadEnd(); break;
         case CURRENT_STATE_FORMAT_END: onFormatEnd(); break;
         case CURRENT_STATE_COPY_END: onCopyEnd(); break;
-        case CURRENT_STATE_COPY_FINISH:
-            // Only a copy that put every file on the card, checked, counts as finished.
-            g_copyFinished = m_copyGood;
-            onCopyFinish();
-            break;
+        case CURRENT_STATE_COPY_FINISH: onCopyFinish(); break;
         case CURRENT_STATE_SDCARD_DROP_END: onSDCardDropEnd(); break;
         default: break;
     }

@@ -12,6 +12,7 @@
 #include "uikit/XBMP.h"
 #include "update/DownloadProgress.h"
 #include "update/ModelInfoOperations.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateState.h"
 
 class XDC;
@@ -125,8 +126,9 @@ public:
     std::uint64_t m_copyCurBytes = 0, m_copyCurSize = 0, m_copyTotalBytes = 0, m_copyPrevBytes = 0;
     int m_copiedCount = 0;
     int m_verifyPercent = -1;  // the read-back's progress; -1 before it begins
-    int m_copyFailed = 0;      // files that failed the copy, the size or the read-back
-    bool m_copyGood = false;   // every file is on the card, checked, and the markers written
+    // How the update ended so far: taken when the card phases begin, completed by the copy,
+    // and handed to the final screen.
+    UpdateOutcome m_outcome;
     int m_driveCount = 0;
     platform::Volume m_formattedCard;  // the card as it was when its format began
 

@@ -1,6 +1,4 @@
 #include "update/UpdateFlags.h"
 
-std::atomic<bool> g_copyFinished{false};
 std::atomic<bool> g_rebuildFormatToggle{false};
 std::atomic<bool> g_downloadStopFlag{false};
-std::atomic<bool> g_cardEjected{false};

@@ -10,12 +10,13 @@
 
 #include "frame/CRegistry.h"
 #include "frame/ExitReport.h"
+#include "frame/Log.h"
 #include "frame/StartupSettings.h"
+#include "platform/Folders.h"
 #include "selection/GuidePage.h"
 #include "selection/UI_FINI.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
-#include "update/UpdateFlags.h"
 
 // The final screen on the headless window host: the outcome it tells, the guide page it
 // opens through the desktop's opener and what closing from it reports.
@@ -23,20 +24,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void SetCard(bool present) {
-    AppContext* c = GetAppContext();
-    if (present)
-        std::snprintf(c->m_selectedDrive, sizeof c->m_selectedDrive, "/media/card/");
-    else
-        c->m_selectedDrive[0] = '\0';
-}
-
 struct FinalScreenTest : ::testing::Test {
     void TearDown() override {
-        SetCard(false);
-        g_copyFinished = false;
-        g_cardEjected = false;
         GetAppContext()->m_accessToken.clear();
+        CloseTraceLog();
+        std::remove(TracePath().c_str());
+    }
+    static std::string TracePath() { return platform::UserDataFolder() + "/debug_log.txt"; }
+    // A trace log of its own from here on.
+    static void StartTraceLog() {
+        CloseTraceLog();
+        test::WriteFile(TracePath(), "");
+        OpenTraceLog();
+    }
+    // The final screen's outcome line in the trace log, without its time stamp.
+    static std::string OutcomeLine() {
+        const std::string trace = test::ReadFile(TracePath());
+        const std::size_t at = trace.rfind("final screen: ");
+        if (at == std::string::npos) return {};
+        return trace.substr(at, trace.find('\n', at) - at);
     }
 };
 
@@ -67,31 +73,41 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
         const char* headline;
         std::size_t advice;
         std::string report;
+        std::string trace;
     } cases[] = {
-        {false, false, false, 0, kDownloadDoneHeadline, 3, "result 1 I'm ok"},
-        {false, false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download."},
-        {true, true, false, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
+        {false, false, false, 0, kDownloadDoneHeadline, 3, "result 1 I'm ok", "final screen: download only"},
+        {false, false, false, 3, kDownloadFailedHeadline, 3, "result 0 3 files failed the download.",
+         "final screen: failed 3"},
+        {true, true, false, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok", "final screen: card updated"},
         // An unmounted card may be pulled out now: the screen says so first.
-        {true, true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok"},
+        {true, true, true, 0, kUpdateDoneHeadline, 2, "result 1 I'm ok", "final screen: card updated"},
         // A failed copy is no success: result 0 with the number of files that failed.
-        {true, false, false, 2, kUpdateFailedHeadline, 2, "result 0 2 files failed the copy to the card."},
-        {true, false, false, 0, kUpdateFailedHeadline, 1, "result 0 The card was not updated."},
+        {true, false, false, 2, kUpdateFailedHeadline, 2, "result 0 2 files failed the copy to the card.",
+         "final screen: failed 2"},
+        {true, false, false, 0, kUpdateFailedHeadline, 1, "result 0 The card was not updated.", "final screen: failed 0"},
     };
     // Closed with the title bar's close button and by the window manager.
     for (const bool windowManager : {false, true})
     for (const Case& c : cases) {
-        SetCard(c.card);
-        g_copyFinished = c.copied;
-        g_cardEjected = c.ejected;
+        // The outcome alone decides: the selected drive is empty, as after a copy that
+        // unmounted the card.
+        GetAppContext()->m_selectedDrive[0] = '\0';
+        UpdateOutcome outcome;
+        outcome.cardPresent = c.card;
+        outcome.copied = outcome.verified = c.copied;
+        outcome.ejected = c.ejected;
+        outcome.failedFiles = c.failed;
         std::vector<std::string> calls;
-        test::FrameHarness h([&] { ShowFinalScreen(c.failed); });
+        StartTraceLog();
+        test::FrameHarness h([&] { ShowFinalScreen(outcome); });
+        EXPECT_EQ(OutcomeLine(), c.trace);
         GetAppContext()->m_accessToken = "token-9";
         SetExitServices(ExitServices{
             nullptr, [&](int code, const std::string& text) { calls.push_back("result " + std::to_string(code) + " " + text); },
             [&](const std::string& token) { calls.push_back("close " + token); }});
         UI_FINI* screen = GetFinalScreen();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->m_cardPresent, c.card ? 1 : 0);
+        EXPECT_EQ(screen->Outcome().cardPresent, c.card);
         EXPECT_STREQ(screen->Headline(), c.headline);
         EXPECT_EQ(screen->AdviceLines().size(), c.advice);
         const char* note = screen->RemovalNote();
@@ -113,7 +129,7 @@ TEST_F(FinalScreenTest, TellsTheOutcomeAndReportsItOnClose) {
 // Tab walks the guide button and the title bar; Enter goes home while no button has the
 // focus; a click leaves no focused look on the guide button.
 TEST_F(FinalScreenTest, KeysWalkTheButtonsAndEnterGoesHome) {
-    test::FrameHarness h([] { ShowFinalScreen(0); });
+    test::FrameHarness h([] { ShowFinalScreen({}); });
     UI_FINI* screen = GetFinalScreen();
     ASSERT_NE(screen, nullptr);
     struct Stop {
@@ -164,7 +180,7 @@ TEST_F(FinalScreenTest, GuideButtonOpensTheGuidePageWithTheSchemeAndHostOfTheSet
         ASSERT_EQ(key.WriteString(kGuideHostSetting, c.guideHost ? c.guideHost : ""), 1);
         key.Close();
         std::remove(seen.c_str());
-        test::FrameHarness h([] { ShowFinalScreen(0); });
+        test::FrameHarness h([] { ShowFinalScreen({}); });
         h.Click(127 + 105, 377 + 25);
         const auto end = std::chrono::steady_clock::now() + 10s;
         while (test::ReadFile(seen).empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);

@@ -19,7 +19,6 @@
 #include "update/DLG_CAR_INFO.h"
 #include "update/FormattedCard.h"
 #include "update/ListPaths.h"
-#include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -69,10 +68,13 @@ protected:
         test::WriteFile(card_ + "/NAVI/old.dat", "old");
         test::WriteFile(card_ + "/swversion/swversion.info", "TB.1.0.0.0.STD_M12");
         test::WriteFile(card_ + "/keep.txt", "mine");
-        g_copyFinished = g_cardEjected = false;
         finalShown.clear();
+        outcome = UpdateOutcome{};
         boxes = 0;
-        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, nullptr,
+        SetUpdateScreenLinks({[this](const UpdateOutcome& shown) {
+                                  finalShown.push_back(shown.failedFiles);
+                                  outcome = shown;
+                              }, nullptr,
                               [](const std::string& root) { fs::remove_all(fs::path(root) / "swversion"); },
                               [](const std::string& root) {
                                   const std::string version = GetAppContext()->m_newFirmwareVersion;
@@ -182,7 +184,8 @@ protected:
 
     test::TempDir dir_{"norvale-cardphase"};
     std::string download_, card_;
-    std::vector<int> finalShown;
+    std::vector<int> finalShown;  // the failed files of every outcome handed to the final screen
+    UpdateOutcome outcome;        // the last one
     int boxes = 0;
     bool formatWarning = false;
     std::function<void()> onStep;  // called between the steps of Run
@@ -198,8 +201,9 @@ TEST_F(CardPhasesTest, BothRoadsPutTheListOnTheCardAndMarkItLast) {
         auto h = Open();
         Run(*h, format);
         ASSERT_EQ(finalShown, std::vector<int>{0});
-        EXPECT_TRUE(g_copyFinished);
-        EXPECT_TRUE(g_cardEjected);  // a simulated card counts as ejected
+        EXPECT_TRUE(outcome.CardUpdated());
+        EXPECT_TRUE(outcome.cardPresent && outcome.copied && outcome.verified);
+        EXPECT_TRUE(outcome.ejected);  // a simulated card counts as ejected
         ExpectListOnCard();
         EXPECT_EQ(test::ReadFile(Card("swversion/sdversion.info")), "TB.2.0.0.1.STD_M12");
         EXPECT_FALSE(fs::exists(Card("NAVI/old.dat")));
@@ -257,7 +261,7 @@ TEST_F(CardPhasesTest, ACardThatCannotBeUsedIsLeftAsItWas) {
             EXPECT_TRUE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kCloseButton, UI_ENABLED));
         } else {
             EXPECT_EQ(finalShown, std::vector<int>{0});
-            EXPECT_FALSE(g_copyFinished);
+            EXPECT_FALSE(outcome.CardUpdated());
         }
         EXPECT_EQ(boxes, (c.format ? 1 : 0) + 1);  // the warning, then the message
         EXPECT_EQ(test::ReadFile(Card("NAVI/old.dat")), "old");
@@ -284,7 +288,7 @@ TEST_F(CardPhasesTest, TheCardPathIsTheOneVolumeOfEveryPhase) {
     auto h = Open();
     Run(*h, true);
     EXPECT_EQ(finalShown, std::vector<int>{0});
-    EXPECT_TRUE(g_copyFinished);
+    EXPECT_TRUE(outcome.CardUpdated());
     ExpectListOnCard();
     EXPECT_EQ(test::TreeOf(other), std::vector<std::string>{"data.bin"});
 }
@@ -296,7 +300,7 @@ TEST_F(CardPhasesTest, TheDeleteRoadCountsTheOldDataAsRoom) {
     auto h = Open();
     Run(*h, false);
     ASSERT_EQ(finalShown, std::vector<int>{0});
-    EXPECT_TRUE(g_copyFinished);
+    EXPECT_TRUE(outcome.CardUpdated());
     ExpectListOnCard();
     EXPECT_FALSE(fs::exists(Card("NAVI/big.old")));
 }
@@ -308,8 +312,10 @@ TEST_F(CardPhasesTest, AFailedCopyLeavesNoMarkersAndEndsAsAFailure) {
     auto h = Open();
     Run(*h, false);
     EXPECT_EQ(finalShown, std::vector<int>{1});
-    EXPECT_FALSE(g_copyFinished);
-    EXPECT_FALSE(g_cardEjected);
+    EXPECT_FALSE(outcome.CardUpdated());
+    EXPECT_TRUE(outcome.cardPresent);
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_FALSE(outcome.ejected);
     EXPECT_FALSE(fs::exists(Card("swversion")));
     EXPECT_EQ(boxes, 0);  // no "SD 카드 복사 완료."
 }
@@ -320,7 +326,7 @@ TEST_F(CardPhasesTest, AnEmptyListEndsOnTheFinalScreen) {
     auto h = Open();
     Run(*h, false);
     EXPECT_EQ(finalShown, std::vector<int>{0});
-    EXPECT_FALSE(g_copyFinished);
+    EXPECT_FALSE(outcome.CardUpdated());
     EXPECT_FALSE(fs::exists(Card("swversion")));
 }
 
@@ -350,7 +356,7 @@ TEST_F(CardPhasesTest, TheWindowManagersCloseIsIgnoredDuringTheFormat) {
     onStep = nullptr;
     unsetenv("NORVALE_FORMAT_TIMEOUT");
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(g_copyFinished);
+    EXPECT_TRUE(outcome.CardUpdated());
     ASSERT_EQ(finalShown, std::vector<int>{0});
     ExpectListOnCard();
 }
@@ -391,7 +397,7 @@ TEST_F(CardPhasesTest, TheFormattedCardIsFoundAgainByItsDevice) {
         DLG_CAR_INFO* screen = g_pUpdateScreen;
         Run(*h, true);
         if (c.good) {
-            EXPECT_TRUE(g_copyFinished);
+            EXPECT_TRUE(outcome.CardUpdated());
             EXPECT_EQ(std::string(GetAppContext()->m_naviPath), moved + "/");
             ASSERT_EQ(finalShown, std::vector<int>{0});
             const std::string card = card_;

@@ -114,7 +114,7 @@ bool ScreenRoad(const std::string& downloads, std::vector<double>& tickMs, std::
     fs::remove_all(downloads);
     fs::create_directories(downloads);
     int finalFailed = -1;
-    SetUpdateScreenLinks({[&](int failed) { finalFailed = failed; }, nullptr, nullptr, nullptr});
+    SetUpdateScreenLinks({[&](const UpdateOutcome& outcome) { finalFailed = outcome.failedFiles; }, nullptr, nullptr, nullptr});
     {
         test::FrameHarness h([] { ShowUpdateScreen(); });
         h.Click(kStartX, kStartY);

@@ -57,7 +57,7 @@ protected:
         CopyText(c->m_downloadPath, dir_.path() + "/Download");
         test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
         setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
-        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, nullptr, nullptr, nullptr});
+        SetUpdateScreenLinks({[this](const UpdateOutcome& outcome) { finalShown.push_back(outcome.failedFiles); }, nullptr, nullptr, nullptr});
     }
     void TearDown() override {
         SetUpdateScreenLinks({});

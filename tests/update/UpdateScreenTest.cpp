@@ -96,7 +96,7 @@ protected:
         test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
         setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
         g_downloadState = kDownloadIdle;
-        SetUpdateScreenLinks({[this](int failed) { finalShown.push_back(failed); }, [this] { ++backShown; }, nullptr, nullptr});
+        SetUpdateScreenLinks({[this](const UpdateOutcome& outcome) { finalShown.push_back(outcome.failedFiles); }, [this] { ++backShown; }, nullptr, nullptr});
     }
     void TearDown() override {
         SetUpdateScreenLinks({});
