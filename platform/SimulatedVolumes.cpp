@@ -95,32 +95,65 @@ std::optional<Json::Value> ParseVolumeList(const std::string& text, std::string&
     return document;
 }
 
-}  // namespace
-
-std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error) {
-    std::vector<Volume> volumes;
+// The document of the file, or nothing when it cannot be read or is no volume list.
+std::optional<Json::Value> ReadVolumeDocument(const std::string& file, std::string* error) {
     // Read without waiting on a FIFO or device, and no more than a list can need.
     std::optional<std::string> text = ReadFileStart(file, kLargestVolumeList + 1);
     if (!text || text->size() > kLargestVolumeList) {
         AddError(error, "cannot read " + file);
-        return volumes;
+        return std::nullopt;
     }
     std::string parseErrors;
     std::optional<Json::Value> parsed = ParseVolumeList(*text, parseErrors);
-    const Json::Value document = parsed.value_or(Json::Value());
-    if (!parsed || !document.isObject() || !document["volumes"].isArray()) {
+    if (!parsed || !parsed->isObject() || !(*parsed)["volumes"].isArray()) {
         AddError(error, file + " is not a volume list: " + parseErrors);
-        return volumes;
+        return std::nullopt;
     }
+    return parsed;
+}
+
+fs::path FileFolder(const std::string& file) {
     std::error_code ec;
-    const fs::path base = fs::absolute(fs::path(file), ec).parent_path();
-    for (Json::ArrayIndex i = 0; i < document["volumes"].size(); ++i) {
+    return fs::absolute(fs::path(file), ec).parent_path();
+}
+
+}  // namespace
+
+std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error) {
+    std::vector<Volume> volumes;
+    const std::optional<Json::Value> document = ReadVolumeDocument(file, error);
+    if (!document) return volumes;
+    const Json::Value& entries = (*document)["volumes"];
+    const fs::path base = FileFolder(file);
+    for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
         Volume volume;
-        if (ReadEntry(document["volumes"][i], base, volume)) volumes.push_back(std::move(volume));
+        if (ReadEntry(entries[i], base, volume)) volumes.push_back(std::move(volume));
         else AddError(error, "volume " + std::to_string(i) + " skipped");
     }
     std::stable_sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.root < b.root; });
     return volumes;
+}
+
+bool RemoveSimulatedVolume(const std::string& file, const std::string& root) {
+    std::optional<Json::Value> document = ReadVolumeDocument(file, nullptr);
+    if (!document) return false;
+    const fs::path base = FileFolder(file);
+    const std::string wanted = WithTrailingSlash(root);
+    Json::Value kept(Json::arrayValue);
+    bool removed = false;
+    for (const Json::Value& entry : (*document)["volumes"]) {
+        const bool match = entry.isObject() && entry["root"].isString() && !entry["root"].asString().empty() &&
+                           RootFolder(entry["root"].asString(), base) == wanted;
+        if (match)
+            removed = true;
+        else
+            kept.append(entry);
+    }
+    if (!removed) return true;
+    (*document)["volumes"] = kept;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    return WriteFileAtomically(file, Json::writeString(writer, *document) + "\n");
 }
 
 }  // namespace platform

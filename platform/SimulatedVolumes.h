@@ -20,4 +20,10 @@ namespace platform {
 // order of the roots.
 std::vector<Volume> ReadSimulatedVolumes(const std::string& file, std::string* error = nullptr);
 
+// Takes the volume at `root` out of the file, as unmounting takes a card out of the
+// mount table: it is listed again only once someone writes its description again. The
+// other entries stay as they were; the file is replaced atomically. True when the file
+// no longer lists the volume.
+bool RemoveSimulatedVolume(const std::string& file, const std::string& root);
+
 }  // namespace platform

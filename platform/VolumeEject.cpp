@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include "platform/MountInfo.h"
+#include "platform/SimulatedVolumes.h"
 #include "platform/Udisks.h"
 #include "platform/UniqueFd.h"
+#include "platform/Volumes.h"
 
 namespace platform {
 
 bool EjectVolume(const Volume& volume) {
-    if (volume.simulated) return true;
+    // A simulated card leaves its list as an unmounted one leaves the mount table.
+    if (volume.simulated) return RemoveSimulatedVolume(SimulatedVolumesFile(), volume.root);
     // Whatever is still cached for the card reaches it before it goes away.
     UniqueFd root(::open(volume.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() >= 0) ::syncfs(root.get());

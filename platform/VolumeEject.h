@@ -4,7 +4,8 @@
 namespace platform {
 
 // Flushes, unmounts and (where the reader allows) powers off the volume through udisks2,
-// so the card can be pulled out. A simulated volume is left as it is and answers true.
+// so the card can be pulled out. A simulated volume leaves its list (NORVALE_VOLUMES)
+// until its description is written again.
 bool EjectVolume(const Volume& volume);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/MountTableWatch.h"
 #include "platform/SimulatedVolumes.h"
+#include "platform/VolumeEject.h"
 #include "platform/Volumes.h"
 #include "tests/TestSupport.h"
 
@@ -124,6 +125,40 @@ TEST(Volumes, SimulatedFileReplacesTheMountTableAndIsReadAtEveryCall) {
     std::filesystem::remove(file);
     EXPECT_TRUE(platform::ListVolumes().empty());
     EXPECT_EQ(platform::DriveTypeOf(dir / "card1"), DriveType::NoRootDir);
+}
+
+// An ejected simulated card leaves the list as an unmounted card leaves the mount table,
+// the other entries as they were, and is listed again once its description is written.
+TEST(Volumes, EjectingASimulatedCardTakesItOffTheListUntilItIsDescribedAgain) {
+    test::TempDir dir;
+    const std::string file = dir / "volumes.json";
+    SimulatedVolumesEnv env(file);
+    const std::string description =
+        R"({"volumes": [{"root": "card", "label": "NAVI", "filesystem": "FAT32"},)"
+        R"( {"root": "disk", "type": "fixed", "free_bytes": 1000}, {"root": "/bad", "type": "floppy"}]})";
+    test::WriteFile(file, description);
+    const std::optional<Volume> card = platform::VolumeOfPath(dir / "card");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->simulated);
+    EXPECT_TRUE(platform::EjectVolume(*card));
+    std::string error;
+    const std::vector<Volume> left = platform::ReadSimulatedVolumes(file, &error);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].root, dir / "disk/");
+    EXPECT_EQ(left[0].freeBytes, 1000u);
+    EXPECT_EQ(error, "volume 1 skipped");  // the entry it cannot read stays in the file
+    EXPECT_FALSE(platform::VolumeOfPath(dir / "card"));
+    // Ejected twice (or a root the list does not hold): the list stays as it is.
+    const std::string after = test::ReadFile(file);
+    EXPECT_TRUE(platform::EjectVolume(*card));
+    EXPECT_EQ(test::ReadFile(file), after);
+    // Inserted again.
+    test::WriteFile(file, description);
+    EXPECT_TRUE(platform::VolumeOfPath(dir / "card"));
+    // A list that cannot be read cannot be changed: no eject.
+    test::WriteFile(file, "{ not json");
+    EXPECT_FALSE(platform::EjectVolume(*card));
+    EXPECT_EQ(test::ReadFile(file), "{ not json");
 }
 
 TEST(Volumes, VolumeContainingPicksTheLongestWholeRoot) {

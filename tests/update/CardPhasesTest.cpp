@@ -12,6 +12,7 @@
 #include "frame/CMessageBoxDlg.h"
 #include "frame/CopyText.h"
 #include "frame/Workers.h"
+#include "platform/Volumes.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/update/UpdateFixture.h"
@@ -203,7 +204,10 @@ TEST_F(CardPhasesTest, BothRoadsPutTheListOnTheCardAndMarkItLast) {
         ASSERT_EQ(finalShown, std::vector<int>{0});
         EXPECT_TRUE(outcome.CardUpdated());
         EXPECT_TRUE(outcome.cardPresent && outcome.copied && outcome.verified);
-        EXPECT_TRUE(outcome.ejected);  // a simulated card counts as ejected
+        // The card was unmounted: gone from the volume list and from the selected drive
+        // by the next tick, which the outcome handed over does not depend on.
+        EXPECT_TRUE(outcome.ejected);
+        EXPECT_TRUE(platform::ListVolumes().empty());
         ExpectListOnCard();
         EXPECT_EQ(test::ReadFile(Card("swversion/sdversion.info")), "TB.2.0.0.1.STD_M12");
         EXPECT_FALSE(fs::exists(Card("NAVI/old.dat")));
