@@ -21,6 +21,22 @@ constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;  // in the 540 x
 constexpr int kStartX = 705, kStartY = 390;                       // the update screen's start button
 constexpr int kToggleX = 730, kToggleY = 270;                     // "SD카드 포맷": off means delete
 
+// The final screen's line below the guide button: "SD카드를 이제 안전하게 분리할 수 있습니다."
+// after an update that unmounted the card, nothing otherwise.
+constexpr int kNoteLeft = 130, kNoteTop = 440, kNoteRight = 730, kNoteBottom = 460;
+
+// Pixels of the rectangle in the final screen's text colour (a deep violet on the light
+// panel), as the anti-aliased glyphs' cores show it.
+int VioletPixels(const xtest::Shot& shot, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            if (p[2] >= 100 && p[1] <= 60 && p[0] + 30 <= p[2]) ++n;
+        }
+    return n;
+}
+
 class CardFlow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,17 +46,25 @@ protected:
         const std::string format = run_.Home() / "format-card.sh";
         test::WriteFile(format, "#!/bin/sh\nfind \"$1\" -mindepth 1 -delete\n");
         ::chmod(format.c_str(), 0755);
-        test::WriteFile(run_.Home() / "volumes.json",
-                        "{ \"volumes\": [ { \"root\": \"" + card_ +
-                            "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"FAT32\", "
-                            "\"total_bytes\": 7948206080, \"free_bytes\": 7000000000, \"format_command\": [\"" +
-                            format + "\", \"{root}\"] } ] }");
+        DescribeCard();
         // Old update data, and a file of the user's that only a format removes.
         test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
         test::WriteFile(card_ + "/keep.txt", "mine");
         run_.UseServer(server_.http());
     }
 
+    // Inserts the card: its description in the volume list.
+    void DescribeCard() {
+        test::WriteFile(run_.Home() / "volumes.json",
+                        "{ \"volumes\": [ { \"root\": \"" + card_ +
+                            "\", \"label\": \"NAVI\", \"type\": \"removable\", \"filesystem\": \"FAT32\", "
+                            "\"total_bytes\": 7948206080, \"free_bytes\": 7000000000, \"format_command\": [\"" +
+                            run_.Home() / "format-card.sh" + "\", \"{root}\"] } ] }");
+    }
+    // The card is in the volume list (it leaves it when the program unmounts it).
+    bool CardListed() const {
+        return test::ReadFile(run_.Home() / "volumes.json").find("\"" + card_ + "\"") != std::string::npos;
+    }
     // Starts the program, which recognises the vehicle on the card and opens the update
     // screen, and presses "업데이트 시작" on the chosen road.
     void StartUpdate(bool format) {
@@ -93,8 +117,10 @@ TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) {
     for (const bool format : {true, false}) {
         SCOPED_TRACE(format ? "format" : "delete");
         if (!format) {
-            // A second run onto the same card, the download already done; the card named
-            // the older software again, so it is not up to date.
+            // A second run onto the same card, the download already done: the card was
+            // unmounted and is inserted again, naming the older software again, so it is
+            // not up to date.
+            DescribeCard();
             test::WriteFile(card_ + "/swversion/swversion.info", "TB.24.01.15.1.STD_M12");
             fs::remove(card_ + "/swversion/sdversion.info");
             test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
@@ -108,7 +134,13 @@ TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) {
         run_.X().Click(done, kOkX, kOkY);
         ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
         std::this_thread::sleep_for(1s);
-        NorvaleRun::Keep(run_.Capture(), format ? "card-format-final.png" : "card-delete-final.png");
+        const xtest::Shot shown = run_.Capture();
+        NorvaleRun::Keep(shown, format ? "card-format-final.png" : "card-delete-final.png");
+        // The card was unmounted after the copy and is gone from the volume list, yet the
+        // final screen tells the update it had: done, and the card may be pulled out.
+        EXPECT_FALSE(CardListed());
+        EXPECT_NE(Trace().find("final screen: card updated"), std::string::npos) << Trace();
+        EXPECT_GE(VioletPixels(shown, kNoteLeft, kNoteTop, kNoteRight, kNoteBottom), 100) << "the removal note";
         ExpectServedFilesOnCard();
         const std::string firmware = Firmware(Served());
         EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), firmware);
@@ -133,6 +165,14 @@ TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure
     ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 300s)) << Trace();
     EXPECT_NE(Trace().find("part_7.dat 검증실패."), std::string::npos) << Trace();
     EXPECT_FALSE(fs::exists(card_ + "/swversion"));
+    // Not unmounted, and the final screen says the copy failed, with no removal note.
+    EXPECT_TRUE(CardListed());
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("final screen: ") != std::string::npos; }, 30s));
+    std::this_thread::sleep_for(1s);
+    const xtest::Shot shown = run_.Capture();
+    NorvaleRun::Keep(shown, "card-failed-final.png");
+    EXPECT_NE(Trace().find("final screen: failed 1"), std::string::npos) << Trace();
+    EXPECT_LT(VioletPixels(shown, kNoteLeft, kNoteTop, kNoteRight, kNoteBottom), 10) << "no removal note";
     EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Reports().find("1 files failed the copy to the card."), std::string::npos) << Reports();
 }
