@@ -29,12 +29,12 @@
 #include "update/CUpdateFileList.h"
 #include "update/CardCleanup.h"
 #include "update/CardSpace.h"
-#include "update/CopyEventRelay.h"
 #include "update/CopyEvents.h"
 #include "update/CopyWorker.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/FatListCheck.h"
 #include "update/FormattedCard.h"
+#include "update/JobEventRelay.h"
 #include "update/RunFormat.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
@@ -258,16 +258,21 @@ void DLG_CAR_INFO::onCopyStart() {
     }
     if (m_copyRelay) m_copyRelay->Cut();
     std::weak_ptr<bool> alive = m_alive;
-    m_copyRelay = std::make_shared<CopyEventRelay>(
-        platform::WindowHost::Current(), [this, alive](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+    // The per-block events (6: bytes of the current file, 8: read-back percent) carry
+    // running values: while the UI thread has not taken them only the newest waits.
+    m_copyRelay = std::make_shared<JobEventRelay>(
+        platform::WindowHost::Current(),
+        [this, alive](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
             if (const std::shared_ptr<bool> screen = alive.lock(); screen && *screen) OnCopyWorkerEvent(type, a, b, text);
-        });
+        },
+        std::vector<JobEventRelay::FoldRule>{{kCopyEventBytes, JobEventRelay::Fold::Newest},
+                                             {kCopyEventVerify, JobEventRelay::Fold::Newest}});
     CopyWorkerParams params;
     params.files = list.m_fileList;
     params.sourceFolder = ModelFolderPath();
     params.destinationRoot = root;
     params.naviSubPath = context.m_naviSubPath;
-    std::shared_ptr<CopyEventRelay> relay = m_copyRelay;
+    std::shared_ptr<JobEventRelay> relay = m_copyRelay;
     params.send = [relay](int type, std::uint32_t a, std::uint32_t b, const std::string& text) { relay->Send(type, a, b, text); };
     params.quitting = [] { return g_isQuitting.load(); };
     params.deleteMarkers = GetUpdateScreenLinks().deleteVersionFiles;

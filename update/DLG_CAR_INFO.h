@@ -16,7 +16,7 @@
 #include "update/UpdateState.h"
 
 class XDC;
-class CopyEventRelay;
+class JobEventRelay;
 struct CopyWorkerResult;
 
 // The update screen: it owns the whole update of one vehicle. It fetches the file
@@ -178,7 +178,7 @@ private:
     XBMP m_titleImages[3];
     XBMP m_actionImages[3];
     XBMP m_checkImage;
-    std::shared_ptr<CopyEventRelay> m_copyRelay;
+    std::shared_ptr<JobEventRelay> m_copyRelay;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -7,17 +7,18 @@ namespace platform {
 class WindowHost;
 }
 
-// Carries the download worker's events (and the downloader's, sent on the worker's
-// thread) to the UI thread, in the order they were sent, without making the worker wait.
-// Events 40 and 41 come once per 20 KiB block: while the UI thread has not taken them
-// yet, consecutive 40s are added up and only the last 41 is kept; they go over with the
-// next other event at the latest. A fast download thus costs the UI thread one task per
-// loop turn, never one per block.
+// The download's route to the UI thread: the downloader sends through a plain function
+// (`g_pfnDownloadEvent`), which hands the download worker's events (and the downloader's,
+// sent on the worker's thread) to the JobEventRelay installed here. Events 40 and 41
+// come once per 20 KiB block: while the UI thread has not taken them yet, the 40s are
+// added up and only the last 41 is kept; they go over with the next other event at the
+// latest.
 namespace DownloadEventRelay {
 
 using Sink = std::function<void(int code, std::uint32_t a, std::uint32_t b, const std::string& text)>;
 
-// Routes the download events to `sink`, run on the host's UI thread.
+// Routes the download events to `sink`, run on the host's UI thread; the route installed
+// before is cut.
 void Install(platform::WindowHost* host, Sink sink);
 // Stops routing; events sent later, or not yet run, are dropped.
 void Uninstall();
