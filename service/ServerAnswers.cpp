@@ -126,10 +126,10 @@ bool IsPlainRelativePath(const std::string& path) {
     return true;
 }
 
-std::vector<FileListEntry> ParseFileList(const std::string& answer) {
-    std::vector<FileListEntry> files;
+std::optional<std::vector<FileListEntry>> ReadFileList(const std::string& answer) {
     auto root = ParseAnswerObject(answer);
-    if (!root || !(*root)["files"].isArray()) return files;
+    if (!root || !(*root)["files"].isArray()) return std::nullopt;
+    std::vector<FileListEntry> files;
     for (const Json::Value& element : (*root)["files"]) {
         if (!element.isObject() || !element["path"].isString() || !element["modified_date"].isInt64() ||
             !element["size"].isUInt64())
@@ -145,7 +145,23 @@ std::vector<FileListEntry> ParseFileList(const std::string& answer) {
         entry.crc = *crc;
         files.push_back(std::move(entry));
     }
+    if (!AddListedBytes(0, files)) return std::nullopt;
     return files;
+}
+
+std::vector<FileListEntry> ParseFileList(const std::string& answer) {
+    return ReadFileList(answer).value_or(std::vector<FileListEntry>());
+}
+
+std::optional<std::uint64_t> AddListedBytes(std::uint64_t before, const std::vector<FileListEntry>& files) {
+    if (before > kMaxListedBytes) return std::nullopt;
+    std::uint64_t total = before;
+    for (const FileListEntry& file : files) {
+        // Compared before adding, so the sum itself can never wrap.
+        if (file.size > kMaxListedBytes - total) return std::nullopt;
+        total += file.size;
+    }
+    return total;
 }
 
 DownloaderVersionAnswer ParseDownloaderVersion(const std::string& answer) {

@@ -49,9 +49,20 @@ struct FileListEntry {
 };
 // File list: entries with all of "path", "modified_date" (64-bit), "size" (unsigned
 // 64-bit) and "crc" (a 32-bit number, or a string read as atoi reads it: "" gives 0,
-// "12ab" 12), and a plain relative path of at most kMaxListPathLength bytes.
+// "12ab" 12), and a plain relative path of at most kMaxListPathLength bytes; other
+// elements are skipped. Nothing when the answer is no list at all: empty, not a JSON
+// object, nested past the reader's limit, or without a "files" array. A list whose
+// sizes add up past kMaxListedBytes is refused the same way: no disk holds it, and its
+// total would wrap the counters that check the room for it.
+std::optional<std::vector<FileListEntry>> ReadFileList(const std::string& answer);
+// The same with a refused answer read as a list without entries.
 std::vector<FileListEntry> ParseFileList(const std::string& answer);
 inline constexpr std::size_t kMaxListPathLength = 259;
+
+// The largest number of bytes lists may name together: the largest file offset.
+inline constexpr std::uint64_t kMaxListedBytes = 0x7FFFFFFFFFFFFFFFULL;
+// `before` plus the sizes of `files`; nothing when the sum passes kMaxListedBytes.
+std::optional<std::uint64_t> AddListedBytes(std::uint64_t before, const std::vector<FileListEntry>& files);
 
 // True for a path that stays below the folder it is relative to: no drive letter or
 // other ":", no ".." component, not empty; it may begin with one "/" or "\" (taken

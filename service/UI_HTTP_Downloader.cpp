@@ -59,8 +59,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // the requested offset; accepted data goes to the file through `DownloadBlocks`.
 class Transfer {
 public:
-    // `limit` is the expected size (0 when unknown): no byte beyond it is written.
-    Transfer(std::string localPath, std::string fileName, std::uint64_t offset, std::uint64_t limit)
+    // `limit` is the expected size (nothing when unknown): no byte beyond it is written.
+    Transfer(std::string localPath, std::string fileName, std::uint64_t offset, std::optional<std::uint64_t> limit)
         : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), limit_(limit) {}
     ~Transfer() { CloseFile(); }
     Transfer(const Transfer&) = delete;
@@ -169,7 +169,7 @@ private:
         // more than the expected size is reserved, whatever the answer announces.
         end_ = offset_;
         std::uint64_t reserve = contentLength_;
-        if (limit_ != 0) reserve = std::min(reserve, Room());
+        if (limit_) reserve = std::min(reserve, Room());
         platform::ReserveFileSpace(file_.get(), offset_, reserve);
         blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
@@ -181,7 +181,7 @@ private:
         size_t n = size * count;
         if (!self->blocks_) return self->IsRedirect() ? n : 0;  // a rejected answer ends the transfer
         if (self->blocks_->result()) return 0;
-        const size_t take = self->limit_ == 0 ? n : static_cast<size_t>(std::min<std::uint64_t>(n, self->Room()));
+        const size_t take = !self->limit_ ? n : static_cast<size_t>(std::min<std::uint64_t>(n, self->Room()));
         self->end_ += take;
         self->blocks_->Take(data, take);
         if (take < n && !self->blocks_->result()) self->blocks_->Overflow();
@@ -189,7 +189,7 @@ private:
     }
 
     // Bytes the expected size still leaves for the answer's data.
-    std::uint64_t Room() const { return limit_ > end_ ? limit_ - end_ : 0; }
+    std::uint64_t Room() const { return limit_ && *limit_ > end_ ? *limit_ - end_ : 0; }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<Transfer*>(user);
@@ -201,7 +201,7 @@ private:
     std::string localPath_;
     std::string fileName_;
     std::uint64_t offset_;
-    std::uint64_t limit_;
+    std::optional<std::uint64_t> limit_;
     std::uint64_t end_ = 0;  // where the accepted data has reached in the file
     platform::UniqueFile file_;
     std::optional<DownloadBlocks> blocks_;
@@ -230,7 +230,7 @@ int NetworkFailure(int code, bool stopped) {
 
 }  // namespace
 
-UI_HTTP_Downloader::UI_HTTP_Downloader() : m_server{}, m_noResume(0) {}
+UI_HTTP_Downloader::UI_HTTP_Downloader() : m_server{}, m_noResume(0), m_exactSize(0) {}
 
 UI_HTTP_Downloader::~UI_HTTP_Downloader() = default;
 
@@ -245,11 +245,12 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
     DebugLog("UI_HTTP_Downloader::Download() : %s[%d]", url.c_str(), __LINE__);
 
     std::uint64_t expected = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    const bool sizeKnown = expected != 0 || m_exactSize != 0;
     std::uint64_t offset = 0;
     std::error_code ec;
     std::uint64_t present = resume && !m_noResume ? fs::file_size(localFile, ec) : 0;
     if (resume && !m_noResume && !ec && present != expected) {
-        if (expected != 0 && present > expected) {
+        if (sizeKnown && present > expected) {
             // Longer than the list says: the file is not a part of this one; start again.
             TraceLog("%s 파일 크기 초과, 처음부터 다시 받기. (%llu/%llu)\n", localFile, static_cast<unsigned long long>(present),
                      static_cast<unsigned long long>(expected));
@@ -268,7 +269,7 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
 
     CurlEasy curl("VX_UPDATER");
     if (!curl) return kDownloadNotFound;
-    Transfer transfer(localFile, FileNamePart(localFile), offset, expected);
+    Transfer transfer(localFile, FileNamePart(localFile), offset, sizeKnown ? std::optional(expected) : std::nullopt);
     SendDownloadEvent(kEventBytes, 0, 0, nullptr);
     g_downloadState = kDownloadRunning;
     if (!transfer.OpenFile()) {

@@ -37,4 +37,7 @@ public:
 
     char m_server[512];
     std::int32_t m_noResume;
+    // Non-zero: the expected size is the file's exact size even when it is 0, so that an
+    // empty file of a list takes no byte (more ends with kDownloadTooLongResult).
+    std::int32_t m_exactSize;
 };

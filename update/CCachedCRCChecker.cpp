@@ -100,10 +100,14 @@ void CCachedCRCChecker::Clear() {
     m_dirty = true;
 }
 
-void CCachedCRCChecker::DropIfChanged(const std::string& stored, Section& section, const std::string& version) {
+// A stamped entry stays right for its file whatever version the file came with: the
+// stamp changes when the file does. Dropping those too would read every file of the
+// section again at every start, since the section never learnt the new version.
+void CCachedCRCChecker::DropIfChanged(std::string& stored, Section& section, const std::string& version) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (stored == version) return;
-    section.clear();
+    for (auto it = section.begin(); it != section.end();) it = it->second.stamp ? std::next(it) : section.erase(it);
+    stored = version;
     m_dirty = true;
 }
 

@@ -47,8 +47,9 @@ public:
     void Put(const std::string& path, std::uint32_t crc, bool isMap, const std::optional<platform::FileStamp>& stamp);
     // Empties both versions and both sections.
     void Clear();
-    // Drops the section's CRCs when its version differs from `version`; the stored
-    // version stays.
+    // When the section's version differs from `version`: drops the CRCs that carry no
+    // stamp (read from lines without one), keeps the others, which stay valid while
+    // their file is unchanged, and gives the section `version`, so the next save writes it.
     void DropMapIfChanged(const std::string& version);
     void DropFirmwareIfChanged(const std::string& version);
 
@@ -84,7 +85,7 @@ private:
 
     Section& SectionOf(bool isMap) { return isMap ? m_mapCrcs : m_firmwareCrcs; }
     const Section& SectionOf(bool isMap) const { return isMap ? m_mapCrcs : m_firmwareCrcs; }
-    void DropIfChanged(const std::string& stored, Section& section, const std::string& version);
+    void DropIfChanged(std::string& stored, Section& section, const std::string& version);
     std::string FileText() const;
     void ReadFileLine(const std::string& line, Section*& section, int counts[2]);
 

@@ -63,10 +63,15 @@ bool CUpdateFileList::Reset() {
 }
 
 int CUpdateFileList::Parse(const std::string& answer, bool isMap) {
+    const std::optional<std::vector<FileListEntry>> files = ReadFileList(answer);
+    if (!files) return 0;
+    return Add(*files, isMap);
+}
+
+int CUpdateFileList::Add(const std::vector<FileListEntry>& files, bool isMap) {
     if (m_baseFolder.empty()) return Count();  // Reset refused the model folder
-    auto root = ParseAnswerObject(answer);
-    if (!root || !root->isMember("files")) return 0;
-    for (const FileListEntry& file : ParseFileList(answer)) {
+    m_fileList.reserve(m_fileList.size() + files.size());
+    for (const FileListEntry& file : files) {
         UpdateFileEntry entry;
         entry.serverPath = entry.localPath = file.path;
         entry.modifiedTime = UnixSecondsToFileTime(file.modifiedDate);
@@ -85,7 +90,7 @@ int CUpdateFileList::Parse(const std::string& answer, bool isMap) {
     }
     platform::CreateFolders(DownloadFolder());
     WriteListFiles();
-    AddCardPaths();
+    SetCardPaths();
     TraceLog("m_fileList.getCount() : %d", Count());
     return Count();
 }
@@ -97,9 +102,8 @@ void CUpdateFileList::WriteListFiles() const {
     WriteMetadataFile(MetadataFilePath(kFirmwareListFile), ListFileText(m_vtFileListFirmware));
 }
 
-void CUpdateFileList::AddCardPaths() {
-    const std::string root = CardRoot();
-    for (const char* name : kCardPathsToDelete) m_setSDcardPathDel.insert(root + name);
+void CUpdateFileList::SetCardPaths() {
+    m_setSDcardPathDel = CardPathsToDelete(CardRoot(), m_vtFileListMap, m_vtFileListFirmware);
     TraceLog("m_setSDcardPathDel size: %d", static_cast<int>(m_setSDcardPathDel.size()));
     for (const std::string& path : m_setSDcardPathDel) TraceLog("  %s", path.c_str());
 }

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "update/CardPathsToDelete.h"
 #include "update/UpdateFileEntry.h"
 
 class CCachedCRCChecker;
+struct FileListEntry;
 
 // The files of one update (map entries first, then firmware entries, each in the
 // server's order) with what is already in the download folder: every entry is checked
@@ -34,10 +36,12 @@ public:
     // the model folder name is unusable (update/ListPaths.h); the list is then empty.
     bool Reset();
 
-    // Adds the entries of one list answer (map or firmware) and rewrites both list
-    // files. Elements without all of "path", "modified_date", "size" and "crc", of
-    // other types, or whose path could leave the model directory are skipped. Returns
-    // the number of entries in the list now.
+    // Adds the entries of one list (map or firmware) as service/ServerAnswers.h reads
+    // them, and rewrites both list files. Returns the number of entries in the list now.
+    int Add(const std::vector<FileListEntry>& files, bool isMap);
+    // The same from a list answer's text. Elements without all of "path",
+    // "modified_date", "size" and "crc", of other types, or whose path could leave the
+    // model directory are skipped; an answer that is no list changes nothing (0).
     int Parse(const std::string& answer, bool isMap);
 
     // Whether the entry's local copy is present and valid: its size is the listed one
@@ -55,7 +59,7 @@ public:
     std::vector<UpdateFileEntry> m_fileList;
     std::vector<std::string> m_vtFileListMap;       // list paths of the map entries ("\" form)
     std::vector<std::string> m_vtFileListFirmware;  // list paths of the firmware entries
-    std::set<std::string> m_setSDcardPathDel;       // card paths deleted before copying
+    std::set<std::string> m_setSDcardPathDel;       // card paths deleted before copying (CardPathsToDelete)
     std::string m_baseFolder;                       // the model directory
     std::uint64_t m_totalBytes = 0;                 // sizes of all entries
     std::uint64_t m_downloadBytes = 0;              // sizes of the entries to download
@@ -65,11 +69,7 @@ public:
 
 private:
     void WriteListFiles() const;
-    void AddCardPaths();
+    void SetCardPaths();
 
     CCachedCRCChecker& m_cache;
 };
-
-// The names on the card's root that are deleted before copying, in this order.
-inline constexpr const char* kCardPathsToDelete[] = {"DATA",     "NAVI",       "zr2_6",        "KAVUPLUS",
-                                                     "KAVUPLUS_M", "swversion", "QRTZ_Navi.apk"};

@@ -44,6 +44,7 @@ public:
         platform::DebugOutput("___LOG_DOWN_START_\n");
         SendDownloadEvent(kEventWorkerStarted, 0, 0, nullptr);
         downloader_.SetServer(p_.server.c_str());
+        downloader_.m_exactSize = 1;  // a listed size of 0 is an empty file, not an unknown size
         g_downloadState = kDownloadRunning;
         CheckPresentFiles();
         for (int i = 0; i < list_.Count(); ++i) {
@@ -158,7 +159,7 @@ private:
         const std::uint64_t size = SizeOf(dest);
         LOG_BOTH("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
-        if (e.size != 0 && size != e.size) {
+        if (size != e.size) {
             SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
             LogBoth("파일 크기 다름");
             return;

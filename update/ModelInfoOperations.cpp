@@ -114,11 +114,21 @@ ModelInfoOperations::ModelInfoOperations(ModelInfoServices services) : ModelInfo
 ModelInfoOperations::ModelInfoOperations(ModelInfoServices services, CUpdateFileList& files)
     : m_services(WithDefaults(std::move(services))), m_files(files) {}
 
-ModelInfoOperations::Fetch ModelInfoOperations::FetchList(bool isMap, std::string& answer) {
+// An attempt counts only with a list in the answer: a status 200 with a page that is
+// not a list must not read as a list without files, which would have the card's data
+// deleted for nothing.
+ModelInfoOperations::Fetch ModelInfoOperations::FetchList(bool isMap, std::string& answer,
+                                                          std::vector<FileListEntry>& files) {
     const AppContext* context = GetAppContext();
     for (int attempt = 1; attempt <= kListAttempts; ++attempt) {
         answer = m_services.fileList(isMap ? 1 : 0, context->m_resp_update_id, context->m_accessToken);
-        if (!answer.empty()) return Fetch::Got;
+        std::optional<std::vector<FileListEntry>> read = ReadFileList(answer);
+        if (read && AddListedBytes(m_files.TotalBytes(), *read)) {
+            files = std::move(*read);
+            return Fetch::Got;
+        }
+        if (!answer.empty())
+            LOG_BOTH("%s LIST 응답을 파일 목록으로 읽을 수 없음 (%zu bytes)", isMap ? "MAP" : "FIRMWARE", answer.size());
         if (attempt < kListAttempts && !m_services.wait(kListRetryWaitMs)) return Fetch::Stopped;
     }
     return Fetch::Failed;
@@ -133,8 +143,9 @@ int ModelInfoOperations::GetModelInfo() {
         return -1;
     }
     std::string answer;
+    std::vector<FileListEntry> files;
     for (bool isMap : {true, false}) {
-        const Fetch fetched = FetchList(isMap, answer);
+        const Fetch fetched = FetchList(isMap, answer, files);
         if (fetched == Fetch::Stopped) return -1;
         if (fetched == Fetch::Failed) {
             m_services.messageBox(isMap ? kMapListFailedText : kFirmwareListFailedText, kListFailedCaption, MB_ICONERROR);
@@ -144,7 +155,7 @@ int ModelInfoOperations::GetModelInfo() {
         const std::string copy = MetadataFilePath(isMap ? kMapAnswerFile : kFirmwareAnswerFile);
         WriteMetadataFile(copy, AnswerCopyText(copy, answer));
         if (!isMap) WriteMetadataFile(MetadataFilePath(kVersionFile), VersionFileText());
-        m_files.Parse(answer, isMap);
+        m_files.Add(files, isMap);
     }
     m_totals.totalBytes = m_files.TotalBytes();
     m_totals.fileCount = m_files.Count();

@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CUpdateFileList;
+struct FileListEntry;
 
 // What the update operations need from whoever runs them. Empty members take the
 // program's own: the server calls of service/ServerApi.h, SkinMessageBox, and
@@ -35,8 +37,10 @@ struct ModelInfoTotals {
 //     removes the files of an older version from the download folder, and takes the
 //     snapshots for the result report and the up-to-date check (m_old*, m_snap*).
 //   GetModelInfo() when the user starts the update: fetches the map and firmware lists
-//     (three attempts each, one second apart), checks every file against the download
-//     folder and the CRC cache, and writes the metadata files. Then Totals() gives the
+//     (three attempts each, one second apart; an answer that is no list, or names more
+//     bytes than any disk holds, counts as a failed attempt, never as an empty list),
+//     checks every file against the download folder and the CRC cache, and writes the
+//     metadata files. Then Totals() gives the
 //     screen its total bytes, file count and download count.
 // Both read and write the global context and the file list; they show their own
 // messages. Nothing else may use the list or the context's update fields meanwhile.
@@ -55,7 +59,7 @@ public:
 
 private:
     enum class Fetch { Got, Failed, Stopped };
-    Fetch FetchList(bool isMap, std::string& answer);
+    Fetch FetchList(bool isMap, std::string& answer, std::vector<FileListEntry>& files);
     void CheckLocalVersion(const std::string& modelDirectory);
     void ApplyLatestVersion();
     void TakeSnapshots();

@@ -176,3 +176,27 @@ TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure
     EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Reports().find("1 files failed the copy to the card."), std::string::npos) << Reports();
 }
+
+TEST_F(CardFlow, AMapListThatIsNoListLeavesTheCardAsItWas) {
+    // Every map list comes with status 200 but cut in half. Read as a list without files
+    // it had the delete road remove the card's map, copy only the software and mark the
+    // card as updated; it is a failed list fetch instead.
+    server_.Fault("json=malformed@/map/files");
+    const std::string swVersion = test::ReadFile(card_ + "/swversion/swversion.info");
+    const std::string mapVersion = test::ReadFile(card_ + "/NAVI/VX/DATA/KOR/map_version.set");
+    StartUpdate(false);
+    ASSERT_TRUE(run_.WaitForDebugLine("MAP LIST 응답을 파일 목록으로 읽을 수 없음", 60s)) << Trace();
+    const Window failed = run_.X().WaitFor("Error", 30s);  // the message of the list, after the third attempt
+    ASSERT_NE(failed, 0u) << Trace();
+    EXPECT_EQ(run_.CountInDebugLog("MAP LIST 응답을 파일 목록으로 읽을 수 없음"), 3);
+    run_.X().Click(failed, kOkX, kOkY);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), swVersion);
+    EXPECT_EQ(test::ReadFile(card_ + "/NAVI/VX/DATA/KOR/map_version.set"), mapVersion);
+    EXPECT_EQ(test::ReadFile(card_ + "/NAVI/VX/old.dat"), "old");
+    EXPECT_EQ(test::ReadFile(card_ + "/keep.txt"), "mine");
+    for (const char* phase : {"onSDCardDropStart()", "onFormatStart()", "onCopyStart()", "UI_FINI"})
+        EXPECT_EQ(Trace().find(phase), std::string::npos) << phase;
+    EXPECT_EQ(run_.CloseWithYes(), 0);
+    EXPECT_EQ(Reports().find("I'm ok"), std::string::npos) << Reports();
+}

@@ -382,6 +382,33 @@ TEST_F(DownloaderTest, AnswerLongerThanExpectedFails) {
     EXPECT_EQ(test::ReadFile(dir_ / "unsized.dat"), content);
 }
 
+// A list's size of 0 names an empty file: any byte more fails it, from the start or
+// after a file that an earlier run left longer.
+TEST_F(DownloaderTest, AnExactSizeOfZeroIsAnEmptyFile) {
+    downloader_.m_exactSize = 1;
+    const std::string empty = Serve("dl/empty.dat", "");
+    const std::string full = Serve("dl/full.dat", Pattern(100000, 'z'));
+    const struct {
+        const char* name;
+        std::string path;
+        std::string present;
+        int result;
+    } cases[] = {
+        {"an empty file", empty, "", kDownloadDone},
+        {"an empty file over a longer one", empty, Pattern(30000, 'o'), kDownloadDone},
+        {"a file with data", full, "", kDownloadTooLongResult},
+        {"a file with data over a longer one", full, Pattern(30000, 'o'), kDownloadTooLongResult},
+    };
+    for (const auto& c : cases) {
+        const std::string local = dir_ / "zero.dat";
+        test::WriteFile(local, c.present);
+        EXPECT_EQ(Fetch(c.path, local, 0), c.result) << c.name;
+        EXPECT_EQ(test::ReadFile(local), "") << c.name;
+        EXPECT_LE(AllocatedBytes(local), 65536u) << c.name;
+    }
+    downloader_.m_exactSize = 0;
+}
+
 // The room reserved for the answer is given back when the download stops early, and a
 // partial file that an earlier run left with room reserved past its end is cut back.
 TEST_F(DownloaderTest, InterruptedDownloadsKeepNoReservedRoom) {

@@ -105,6 +105,75 @@ TEST(ServerAnswers, FileListEntries) {
     EXPECT_TRUE(ParseFileList(R"({"files":{"path":"a"}})").empty());
 }
 
+// An answer that is no list must not read as a list without files: the card road would
+// then delete the card's data and copy nothing in its place.
+TEST(ServerAnswers, AnAnswerThatIsNoListIsRefusedAndAnEmptyListIsAList) {
+    const std::string half = R"({"files":[{"path":"a","modified_date":1,"size":1,"crc":1},{"path":"b","modi)";
+    const std::string deep = R"({"files":[{"path":"a","modified_date":1,"size":1,"crc":1}],"x":)" + std::string(5000, '[') +
+                             std::string(5000, ']') + "}";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::optional<std::size_t> entries;  // nothing: refused
+    } cases[] = {
+        {"empty", "", std::nullopt},
+        {"cut in half", half, std::nullopt},
+        {"an html page", "<html><body>Service temporarily unavailable</body></html>\n", std::nullopt},
+        {"nested past the limit", deep, std::nullopt},
+        {"no files member", R"({"status":"ok"})", std::nullopt},
+        {"files not an array", R"({"files":{"path":"a"}})", std::nullopt},
+        {"an array at the root", R"([{"files":[]}])", std::nullopt},
+        {"sizes past the largest file offset", R"({"files":[{"path":"a","modified_date":1,"size":9223372036854775807,"crc":1},
+                                                            {"path":"b","modified_date":1,"size":1,"crc":1}]})",
+         std::nullopt},
+        {"sizes that wrap 64 bits", R"({"files":[{"path":"a","modified_date":1,"size":18446744073709551615,"crc":1},
+                                                 {"path":"b","modified_date":1,"size":2,"crc":1}]})",
+         std::nullopt},
+        {"an empty list", R"({"files":[]})", 0},
+        {"only unusable elements", R"({"files":[{"path":"../a","modified_date":1,"size":1,"crc":1}, 7]})", 0},
+        {"the largest total", R"({"files":[{"path":"a","modified_date":1,"size":9223372036854775806,"crc":1},
+                                           {"path":"b","modified_date":1,"size":1,"crc":1}]})",
+         2},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::vector<FileListEntry>> files = ReadFileList(c.answer);
+        EXPECT_EQ(files.has_value(), c.entries.has_value()) << c.name;
+        if (files && c.entries) {
+            EXPECT_EQ(files->size(), *c.entries) << c.name;
+        }
+        if (!c.entries) {
+            EXPECT_TRUE(ParseFileList(c.answer).empty()) << c.name;
+        }
+    }
+}
+
+TEST(ServerAnswers, ListedBytesAddUpWithoutWrapping) {
+    auto list = [](std::initializer_list<std::uint64_t> sizes) {
+        std::vector<FileListEntry> files;
+        for (std::uint64_t size : sizes) files.push_back({"f", 0, size, 0});
+        return files;
+    };
+    const std::uint64_t max = kMaxListedBytes;
+    const struct {
+        std::uint64_t before;
+        std::vector<FileListEntry> files;
+        std::optional<std::uint64_t> total;
+    } cases[] = {
+        {0, {}, 0},
+        {5, list({0, 0}), 5},
+        {1, list({2, 3}), 6},
+        {0, list({max}), max},
+        {max - 1, list({1}), max},
+        {max, list({0}), max},
+        {max, list({1}), std::nullopt},
+        {0, list({max, 1}), std::nullopt},
+        {1, list({~0ULL}), std::nullopt},
+        {0, list({~0ULL, 2}), std::nullopt},  // wraps to 1 without the check
+        {max + 1, {}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddListedBytes(c.before, c.files), c.total) << c.before << " " << c.files.size();
+}
+
 TEST(ServerAnswers, DownloaderVersion) {
     DownloaderVersionAnswer v = ParseDownloaderVersion(R"({"id":3,"major_version":24021402,"download_url":"https://h/p.exe"})");
     EXPECT_EQ(v.id.value_or(0), 3);

@@ -1,8 +1,9 @@
 // CRC benchmark. First, the CRC of a 1 GiB file that is in the page cache, through
 // GetFileCrc (ISA-L folding over 1 MiB reads), beside memcpy of the same 1 GiB (the
 // memory bandwidth), the byte-wise table loop and zlib's crc32 over the same reads, and
-// the other ways of reading (10 MiB mapped views, other read sizes). Second, Reset plus
-// Parse of a 10,000-file list whose files are all present with a valid cache.
+// the other ways of reading (10 MiB mapped views, other read sizes). Second, the check
+// of lists of 10,000 and 100,000 files that are all present with a valid cache, beside
+// one stat per file, and after a version change.
 // Prints medians and ratios.
 //   build/bin/update_crc_bench [rounds] [folder for the 1 GiB file]
 #include <zlib.h>
@@ -101,7 +102,26 @@ void CrcOfAFile(int rounds, const std::string& folder) {
     std::remove(path.c_str());
 }
 
-void ListCheckOf10000Files(int rounds) {
+// A list of `count` files, each present in the model folder as the list names it.
+std::string MakePresentList(const std::string& model, int count, std::vector<std::string>& paths) {
+    std::string answer = "{\"files\":[";
+    for (int i = 0; i < count; ++i) {
+        const std::string relative = "NAVI/DATA/" + std::to_string(i % 100) + "/part_" + std::to_string(i) + ".dat";
+        const std::string content(static_cast<std::size_t>(100 + i % 900), static_cast<char>('a' + i % 26));
+        paths.push_back(model + "/" + relative);
+        test::WriteFile(paths.back(), content);
+        const std::uint32_t crc = Crc32Update(0, content.data(), content.size());
+        answer += std::string(i ? "," : "") + "{\"path\":\"" + relative + "\",\"modified_date\":1707868800,\"size\":" +
+                  std::to_string(content.size()) + ",\"crc\":" + std::to_string(crc) + "}";
+    }
+    return answer + "]}";
+}
+
+// The check of a list whose files are all present with a valid cache, as the update
+// screen runs it (Reset, then the list read and every file judged), beside its floor:
+// one stat per file, which a check with a valid cache cannot go below. Measured with
+// the trace log off and on (debug_log.txt present), and after a version change.
+void ListCheck(int count, int rounds) {
     test::TempDir dir("norvale-crc-bench");
     AppContext* c = GetAppContext();
     CopyText(c->m_downloadPath, dir.path());
@@ -110,35 +130,47 @@ void ListCheckOf10000Files(int rounds) {
     CopyText(c->m_newFirmwareVersion, "F.1");
     CopyText(c->m_selectedDrive, "/media/u/CARD/");
     SetLogFolder(dir.path().c_str());
-    std::string answer = "{\"files\":[";
-    for (int i = 0; i < 10000; ++i) {
-        const std::string relative = "NAVI/DATA/" + std::to_string(i % 100) + "/part_" + std::to_string(i) + ".dat";
-        const std::string content(static_cast<std::size_t>(100 + i % 900), static_cast<char>('a' + i % 26));
-        test::WriteFile(dir.path() + "/MODEL/" + relative, content);
-        const std::uint32_t crc = Crc32Update(0, content.data(), content.size());
-        answer += std::string(i ? "," : "") + "{\"path\":\"" + relative + "\",\"modified_date\":1707868800,\"size\":" +
-                  std::to_string(content.size()) + ",\"crc\":" + std::to_string(crc) + "}";
-    }
-    answer += "]}";
+    std::vector<std::string> paths;
+    const std::string answer = MakePresentList(dir.path() + "/MODEL", count, paths);
     CCachedCRCChecker cache;
     CUpdateFileList list(cache);
-    list.Reset();
-    list.Parse(answer, true);  // measures every file once and fills the cache
+    auto check = [&] {
+        list.Reset();
+        list.Parse(answer, true);
+    };
+    check();  // measures every file once and fills the cache
     cache.Save();
-    std::vector<double> times, cpu;
-    std::uint64_t readBefore = FileCrcBytesRead();
-    int passed = 0;
+    std::vector<double> floor;
     for (int i = 0; i < rounds; ++i)
-        times.push_back(Seconds([&] {
-            cpu.push_back(bench::CpuSeconds([&] {
-                list.Reset();
-                list.Parse(answer, true);
-                passed = list.m_completeCount;
-            }));
+        floor.push_back(Seconds([&] {
+            for (const std::string& path : paths) (void)platform::StampOf(path);
         }));
-    std::printf("Reset + Parse of 10,000 present files with a valid cache: %.3f s median, %.3f s of processor time "
-                "(%d passed, %llu bytes read)\n",
-                Median(times), Median(cpu), passed, static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
+    std::printf("%d files: one stat per file (the floor): %.3f s median\n", count, Median(floor));
+    for (const bool traceLog : {false, true}) {
+        if (traceLog) {
+            test::WriteFile(dir.path() + "/debug_log.txt", "");
+            OpenTraceLog();
+        }
+        std::vector<double> times, cpu;
+        const std::uint64_t readBefore = FileCrcBytesRead();
+        for (int i = 0; i < rounds; ++i)
+            times.push_back(Seconds([&] { cpu.push_back(bench::CpuSeconds(check)); }));
+        std::printf("%d files, trace log %s: check %.3f s median, %.3f s of processor time, %.1f us a file, "
+                    "ratio to the floor %.1f x (%d passed, %llu bytes read)\n",
+                    count, traceLog ? "on " : "off", Median(times), Median(cpu), Median(times) / count * 1e6,
+                    Median(times) / Median(floor), list.m_completeCount,
+                    static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
+        if (traceLog) CloseTraceLog();
+    }
+    // A new map version with the same files: neither check after it reads a byte.
+    CopyText(c->m_newMapVersion, "M.2");
+    for (const char* which : {"first", "second"}) {
+        const std::uint64_t readBefore = FileCrcBytesRead();
+        const double seconds = Seconds(check);
+        cache.Save();
+        std::printf("%d files, %s check after a version change: %.3f s, %llu bytes read\n", count, which, seconds,
+                    static_cast<unsigned long long>(FileCrcBytesRead() - readBefore));
+    }
 }
 
 }  // namespace
@@ -146,9 +178,9 @@ void ListCheckOf10000Files(int rounds) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string folder = argc > 2 ? argv[2] : "/tmp";
-    // A third argument "list" runs only the list check (handy while profiling it).
+    // A third argument "list" runs only the list checks (handy while profiling them).
     const bool listOnly = argc > 3 && std::string(argv[3]) == "list";
     if (!listOnly) CrcOfAFile(rounds, folder);
-    ListCheckOf10000Files(rounds);
+    for (const int count : {10000, 100000}) ListCheck(count, rounds);
     return 0;
 }

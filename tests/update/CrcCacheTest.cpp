@@ -151,17 +151,48 @@ TEST_F(CrcCacheTest, CachedCrcIsTrustedOnlyWhileTheFileIsUnchanged) {
     EXPECT_FALSE(cache_.Cached(base_ + "/missing", true));
 }
 
-TEST_F(CrcCacheTest, ChangedVersionDropsItsSectionAndKeepsTheOldText) {
-    WriteCache({"[MAP]", "VERSION=M1", "COUNT=1", "FILE_1=\\a|1", "[FIRMWARE]", "VERSION=F1", "COUNT=1", "FILE_1=\\b|2"});
+// A file's CRC does not depend on the version it came with: a stamped entry stays valid
+// across a version change while its file is unchanged, and the section takes the new
+// version, so the next start finds it current and reads nothing again.
+TEST_F(CrcCacheTest, ChangedVersionKeepsStampedCrcsAndTakesTheNewVersion) {
+    const std::string same = Make("NAVI/same.dat", "same"), changed = Make("NAVI/changed.dat", "old!");
+    const std::string firmware = Make("fw.bin", "fw");
+    std::uint32_t crc = 0;
+    cache_.SetMapVersion("M1");
+    cache_.SetFirmwareVersion("F1");
+    for (const std::string& path : {same, changed}) ASSERT_TRUE(cache_.GetCrc(path, true, crc));
+    ASSERT_TRUE(cache_.GetCrc(firmware, false, crc));
+    cache_.Put(base_ + "/NAVI/unstamped.dat", 5, true, std::nullopt);
+    ASSERT_TRUE(cache_.Save());
+
     ASSERT_TRUE(cache_.Load());
     cache_.DropFirmwareIfChanged("F1");
     cache_.DropMapIfChanged("M2");
-    EXPECT_EQ(cache_.Count(true), 0u);
+    EXPECT_EQ(cache_.MapVersion(), "M2");
+    EXPECT_EQ(cache_.FirmwareVersion(), "F1");
+    EXPECT_EQ(cache_.Count(true), 2u);  // the entry without a stamp could not tell a changed file
+    EXPECT_FALSE(cache_.Cached(base_ + "/NAVI/unstamped.dat", true));
     EXPECT_EQ(cache_.Count(false), 1u);
-    EXPECT_EQ(cache_.MapVersion(), "M1");  // so the next start drops it again
-    cache_.DropMapIfChanged("M1 ");        // exact comparison, length included
+
+    // The new version replaced one file: only that one is read.
+    test::WriteFile(changed, "new!");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {2000, 0}};
+    utimensat(AT_FDCWD, changed.c_str(), times, 0);
+    const std::uint64_t before = FileCrcBytesRead();
+    ASSERT_TRUE(cache_.GetCrc(same, true, crc));
+    EXPECT_EQ(crc, ZlibCrc("same"));
+    ASSERT_TRUE(cache_.GetCrc(changed, true, crc));
+    EXPECT_EQ(crc, ZlibCrc("new!"));
+    EXPECT_EQ(FileCrcBytesRead() - before, 4u);
     ASSERT_TRUE(cache_.Save());
-    EXPECT_NE(test::ReadFile(file_).find("[MAP]\r\nVERSION=M1\r\nCOUNT=0\r\n[FIRMWARE]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(file_).find("[MAP]\r\nVERSION=M2\r\nCOUNT=2\r\n"), std::string::npos);
+
+    // Saved with the new version, the next start drops nothing; the comparison is exact.
+    ASSERT_TRUE(cache_.Load());
+    cache_.DropMapIfChanged("M2");
+    EXPECT_EQ(cache_.Count(true), 2u);
+    cache_.DropMapIfChanged("M2 ");
+    EXPECT_EQ(cache_.MapVersion(), "M2 ");
 }
 
 TEST_F(CrcCacheTest, UnwritableFileFailsAndStaysToBeSaved) {

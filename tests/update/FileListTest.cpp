@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tests/update/UpdateFixture.h"
+#include "update/CardPathsToDelete.h"
 #include "update/FileCrc.h"
 #include "update/ListPaths.h"
 
@@ -135,6 +136,36 @@ TEST_F(FileListTest, ListFilesAndCardPaths) {
     EXPECT_EQ(Metadata("FileListMap.dat"), "");
 }
 
+// A list the server sends without entries updates nothing of its part: the delete road
+// leaves that part's data on the card.
+TEST(CardPathsToDeleteTest, AListWithoutEntriesLeavesItsPartOfTheCard) {
+    using Paths = std::vector<std::string>;
+    using Set = std::set<std::string>;
+    const Set all = {"R/DATA", "R/KAVUPLUS", "R/KAVUPLUS_M", "R/NAVI", "R/QRTZ_Navi.apk", "R/swversion", "R/zr2_6"};
+    const Paths map = {"\\NAVI\\VX\\a.dat", "NAVI\\b.dat"};
+    const Paths firmware = {"QRTZ_Navi.apk", "\\kavuplus\\lib\\x.so", "zr2_6\\bin\\y", "DATA\\f", "OTHER\\g"};
+    const struct {
+        const char* name;
+        Paths mapPaths, firmwarePaths;
+        Set expected;
+    } cases[] = {
+        {"both lists", map, firmware, all},
+        {"both lists, neither reaching every name", {"NAVI\\a"}, {"QRTZ_Navi.apk"}, all},
+        {"no map entries", {}, firmware, {"R/DATA", "R/KAVUPLUS", "R/QRTZ_Navi.apk", "R/swversion", "R/zr2_6"}},
+        {"no firmware entries", map, {}, {"R/NAVI", "R/swversion"}},
+        {"a name and a file of the name", {"NAVI"}, {}, {"R/NAVI", "R/swversion"}},
+        {"no entries at all", {}, {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CardPathsToDelete("R/", c.mapPaths, c.firmwarePaths), c.expected) << c.name;
+}
+
+TEST_F(FileListTest, AnEmptyMapListKeepsTheCardsMapFromTheDeleteRoad) {
+    ASSERT_TRUE(files_.Reset());
+    files_.Parse(ListAnswer({}), true);
+    files_.Parse(ListAnswer({Element("QRTZ_Navi.apk", 1, "0")}), false);
+    EXPECT_EQ(files_.m_setSDcardPathDel, (std::set<std::string>{"/media/u/CARD/QRTZ_Navi.apk", "/media/u/CARD/swversion"}));
+}
+
 TEST_F(FileListTest, UnusableModelFolderNameCreatesNothing) {
     for (const char* name : {"", ".", "..", "a/b", "a\\b", "/"}) {
         GetAppContext()->m_fileName = name;
@@ -173,11 +204,17 @@ TEST_F(FileListTest, ResetKeepsTheCacheSectionsOfTheSelectedVersions) {
     ASSERT_TRUE(cache_.Save());
     EXPECT_EQ(Metadata("crc.dat").substr(0, 27), "[MAP]\r\nVERSION=M.2\r\nCOUNT=1");
 
-    // A new map version: the map CRCs are measured again, the firmware CRCs are kept.
+    // A new map version: the CRCs of unchanged files stay, and the section takes the new
+    // version, so the check of the new list reads nothing.
     CopyText(GetAppContext()->m_newMapVersion, "M.3");
     ASSERT_TRUE(files_.Reset());
-    EXPECT_EQ(cache_.Count(true), 0u);
+    EXPECT_EQ(cache_.Count(true), 1u);
     EXPECT_EQ(cache_.Count(false), 1u);
+    EXPECT_EQ(cache_.MapVersion(), "M.3");
+    const std::uint64_t readBefore = FileCrcBytesRead();
+    files_.Parse(ListAnswer({Element("NAVI/a.dat", 4, "0")}), true);
+    EXPECT_EQ(FileCrcBytesRead(), readBefore);
+    EXPECT_EQ(files_.m_completeCount, 1);
     // A broken cache file: both sections start empty with the selected versions.
     test::WriteFile(download_ + "/MODEL_crc.dat", "[MAP]\r\nVERSION=M.3\r\nCOUNT=3\r\n");
     ASSERT_TRUE(files_.Reset());

@@ -236,6 +236,46 @@ TEST_F(ListRetryTest, ThreeAttemptsThenTheMessage) {
     EXPECT_EQ(files_.Count(), 1);
 }
 
+// An answer that comes with status 200 but is no list is a failed attempt like an empty
+// one: read as a list without files it would have the card road delete the card's data.
+TEST_F(ListRetryTest, AnAnswerThatIsNoListIsAFailedAttempt) {
+    const std::string list = test::ListAnswer({test::Element("NAVI/a.dat", 1, "0")});
+    const std::string half = list.substr(0, list.size() / 2);
+    const std::string deep = "{\"files\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    const std::string html = "<html><body>Service temporarily unavailable</body></html>";
+    const std::string huge = test::ListAnswer({test::Element("fw.bin", kMaxListedBytes, "0")});
+    struct Case {
+        const char* name;
+        std::vector<std::string> mapAnswers, firmwareAnswers;  // one per attempt, the last one repeated
+        int result, waits, count;
+        const char* message;
+    } cases[] = {
+        {"cut in half", {half}, {list}, -1, 2, 0, kMapListFailedText},
+        {"nested past the limit, an html page, no files", {deep, html, R"({"status":"ok"})"}, {list}, -1, 2, 0, kMapListFailedText},
+        {"read on the third attempt", {half, html, list}, {list}, 1, 2, 2, nullptr},
+        {"an empty list is a list", {test::ListAnswer({})}, {list}, 1, 0, 1, nullptr},
+        {"a firmware total past any disk with the map's", {list}, {huge}, -1, 2, 1, kFirmwareListFailedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        ModelInfoServices services = recorder.Services();
+        std::size_t calls[2] = {0, 0};
+        services.fileList = [&](int type, const std::string&, const std::string&) {
+            const std::vector<std::string>& answers = type == 1 ? c.mapAnswers : c.firmwareAnswers;
+            return answers[std::min(calls[type]++, answers.size() - 1)];
+        };
+        ModelInfoOperations operations(services, files_);
+        EXPECT_EQ(operations.GetModelInfo(), c.result);
+        EXPECT_EQ(recorder.waits, c.waits);
+        EXPECT_EQ(files_.Count(), c.count);
+        ASSERT_EQ(recorder.messages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(recorder.messages[0], std::string("Error|16|") + c.message);
+        }
+    }
+}
+
 TEST_F(ListRetryTest, TheWindowKeepsDrawingWhileTheUiThreadWaits) {
     platform::HeadlessWindowHost host;
     platform::WindowHost::SetCurrent(&host);
