@@ -1,10 +1,12 @@
 #include "frame/Log.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "frame/LogBatch.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
@@ -21,11 +23,21 @@ struct LogState {
     FILE* trace = nullptr;
     // The debug log stays open between lines: opening and closing the file around every
     // line cost more than the work logged (a 10,000-file check logs 20,000 lines). Each
-    // line is still flushed at once, so the file is complete if the program ends abruptly.
+    // line is still flushed at once, so the file is complete if the program ends
+    // abruptly, except inside a batch, which flushes at its end.
     FILE* debug = nullptr;
     std::string debugPath;
     bool debugFirstCall = true;
+    int batches = 0;  // batches open now
 };
+
+// A larger buffer than stdio's default, so that a batch of lines goes out in few writes.
+constexpr std::size_t kLogBuffer = 64 * 1024;
+
+// Callers hold the state's mutex.
+void FlushLocked(LogState& s, FILE* file) {
+    if (s.batches == 0) std::fflush(file);
+}
 
 LogState& State() {
     static LogState state;
@@ -54,6 +66,7 @@ FILE* DebugFileLocked(LogState& s) {
         platform::RemoveFile(path);
     }
     s.debug = std::fopen(path.c_str(), "a+te");  // not inherited by the programs we start
+    if (s.debug) std::setvbuf(s.debug, nullptr, _IOFBF, kLogBuffer);
     s.debugPath = path;
     return s.debug;
 }
@@ -71,6 +84,7 @@ void OpenTraceLog() {
     std::string path = FolderLocked(s) + "/debug_log.txt";
     if (s.trace || !platform::PathExists(path)) return;
     s.trace = std::fopen(path.c_str(), "wt");
+    if (s.trace) std::setvbuf(s.trace, nullptr, _IOFBF, kLogBuffer);
 }
 
 void CloseTraceLog() {
@@ -98,7 +112,7 @@ void TraceLog(const char* format, ...) {
     platform::LocalTime t = platform::LocalTimeNow();
     std::fprintf(s.trace, "%02d-%02d %02dh %02dm %02ds : ", t.month, t.day, t.hour, t.minute, t.second);
     std::fputs(text, s.trace);
-    std::fflush(s.trace);
+    FlushLocked(s, s.trace);
 }
 
 void DebugLog(const char* format, ...) {
@@ -117,7 +131,7 @@ void DebugLog(const char* format, ...) {
     FILE* file = DebugFileLocked(s);
     if (!file) return;
     std::fprintf(file, "%s\n", line);
-    std::fflush(file);
+    FlushLocked(s, file);
 }
 
 void LogBoth(std::string_view line, int sourceLine) {
@@ -134,6 +148,20 @@ void LogBothFormat(int sourceLine, const char* format, ...) {
     va_end(args);
     TraceLog("%s", text);
     DebugLog("%s[%d]", text, sourceLine);
+}
+
+void BeginLogBatch() {
+    std::lock_guard lock(State().mutex);
+    ++State().batches;
+}
+
+void EndLogBatch() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    assert(s.batches > 0);
+    if (--s.batches > 0) return;
+    if (s.trace) std::fflush(s.trace);
+    if (s.debug) std::fflush(s.debug);
 }
 
 void ResetLogsForNewRun() {

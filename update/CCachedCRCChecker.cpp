@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 
 #include "platform/Files.h"
 #include "update/CrcCacheLine.h"
@@ -27,29 +27,18 @@ std::string KeyOf(const std::string& stored, const std::string& base) {
     return key;
 }
 
-// Calls `line` for every line of the stream without its line ending (LF or CR LF); a
-// line longer than kMaxLine is passed as empty, and text after a NUL is dropped.
+// Calls `line` for every line of the text without its line ending (LF or CR LF); a line
+// longer than kMaxLine is passed as empty, and text after a NUL is dropped.
 template <typename LineFunction>
-void ForEachLine(std::istream& in, LineFunction line) {
-    std::string text;
-    bool tooLong = false;
-    auto finish = [&] {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        if (tooLong || text.size() > kMaxLine) text.clear();
-        line(text.substr(0, text.find('\0')));
-        text.clear();
-        tooLong = false;
-    };
-    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
-        if (c == '\n') {
-            finish();
-        } else if (text.size() <= kMaxLine) {
-            text += static_cast<char>(c);
-        } else {
-            tooLong = true;
-        }
+void ForEachLine(std::string_view text, LineFunction line) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view one = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+        one = one.size() > kMaxLine ? std::string_view() : one.substr(0, one.find('\0'));
+        line(std::string(one));
     }
-    if (!text.empty() || tooLong) finish();
 }
 
 }  // namespace
@@ -139,8 +128,9 @@ void CCachedCRCChecker::ReadFileLine(const std::string& line, Section*& section,
 bool CCachedCRCChecker::Load() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_cacheFile.empty()) return false;
-    std::ifstream in(m_cacheFile, std::ios::binary);
-    if (!in) return false;
+    // Read in one go: a cache of 100,000 files is some megabytes of short lines.
+    const std::optional<std::string> text = platform::ReadWholeFile(m_cacheFile);
+    if (!text) return false;
     m_mapVersion.clear();
     m_firmwareVersion.clear();
     m_mapCrcs.clear();
@@ -148,7 +138,7 @@ bool CCachedCRCChecker::Load() {
     m_dirty = true;
     Section* section = nullptr;
     int counts[2] = {0, 0};
-    ForEachLine(in, [&](const std::string& line) {
+    ForEachLine(*text, [&](const std::string& line) {
         if (!line.empty()) ReadFileLine(line, section, counts);
     });
     if (counts[0] < 0 || counts[1] < 0) return false;

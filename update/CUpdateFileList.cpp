@@ -2,6 +2,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/Log.h"
+#include "frame/LogBatch.h"
 #include "platform/FileScan.h"
 #include "platform/Files.h"
 #include "service/ServerAnswers.h"
@@ -70,6 +71,7 @@ int CUpdateFileList::Parse(const std::string& answer, bool isMap) {
 
 int CUpdateFileList::Add(const std::vector<FileListEntry>& files, bool isMap) {
     if (m_baseFolder.empty()) return Count();  // Reset refused the model folder
+    const LogBatch batch;  // two log lines a file, flushed together
     m_fileList.reserve(m_fileList.size() + files.size());
     for (const FileListEntry& file : files) {
         UpdateFileEntry entry;

@@ -1,26 +1,24 @@
 #include "update/CardPathsToDelete.h"
 
-#include "update/ListPaths.h"
-
 namespace {
 
-char FoldedLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal as FAT finds names: the letters A to Z without case.
-bool SameCardName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldedLetter(a[i]) != FoldedLetter(b[i])) return false;
-    return true;
+// The name with A to Z folded to lower case, as FAT compares names.
+std::string Folded(std::string name) {
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
 }
 
-// Whether an entry of `paths` lies in (or is) the card's top name `name`.
-bool ListReaches(const std::vector<std::string>& paths, const char* name) {
+// The first name of every path, without its case as FAT finds names. One pass over the
+// list, since a list may hold 100,000 paths.
+std::set<std::string> FirstNamesFolded(const std::vector<std::string>& paths) {
+    std::set<std::string> names;
     for (const std::string& path : paths) {
-        const std::vector<std::string> names = ListPathNames(path);
-        if (!names.empty() && SameCardName(names.front(), name)) return true;
+        const std::size_t start = path.find_first_not_of("/\\");
+        if (start == std::string::npos) continue;
+        const std::size_t end = path.find_first_of("/\\", start);
+        names.insert(Folded(path.substr(start, end == std::string::npos ? std::string::npos : end - start)));
     }
-    return false;
+    return names;
 }
 
 }  // namespace
@@ -30,8 +28,9 @@ std::set<std::string> CardPathsToDelete(const std::string& cardRoot, const std::
     std::set<std::string> paths;
     if (mapPaths.empty() && firmwarePaths.empty()) return paths;
     const bool everything = !mapPaths.empty() && !firmwarePaths.empty();
-    const std::vector<std::string>& listed = mapPaths.empty() ? firmwarePaths : mapPaths;
+    const std::set<std::string> listed = everything ? std::set<std::string>()
+                                                    : FirstNamesFolded(mapPaths.empty() ? firmwarePaths : mapPaths);
     for (const char* name : kCardPathsToDelete)
-        if (everything || std::string(name) == "swversion" || ListReaches(listed, name)) paths.insert(cardRoot + name);
+        if (everything || std::string(name) == "swversion" || listed.count(Folded(name))) paths.insert(cardRoot + name);
     return paths;
 }

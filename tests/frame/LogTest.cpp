@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/Log.h"
+#include "frame/LogBatch.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -66,6 +67,35 @@ TEST_F(LogTest, DebugLogFollowsTheLogFolderAndIsCompleteAfterEveryLine) {
     EXPECT_EQ(Lines(Debug()).size(), 1u);
     EXPECT_EQ(Lines(test::ReadFile(other / "__DEBUG__.txt")).size(), 1u);
     SetLogFolder(dir_.path().c_str());
+}
+
+// Inside a batch the lines wait in the open files; the end of the last batch, on
+// whichever thread, writes them all, the same lines as without a batch.
+TEST_F(LogTest, ABatchWritesItsLinesWhenTheLastBatchEnds) {
+    test::WriteFile(dir_ / "debug_log.txt", "");
+    OpenTraceLog();
+    LogBoth("before");
+    {
+        const LogBatch outer;
+        std::thread([] {
+            const LogBatch inner;
+            for (int i = 0; i < 1000; ++i) LogBoth("file " + std::to_string(i) + " CRC 체크 시작..");
+        }).join();
+        EXPECT_LT(Lines(Debug()).size(), 1001u);  // 1001 lines pass the buffer, not all of them
+        EXPECT_LT(Lines(Trace()).size(), 1001u);
+    }
+    const auto debug = Lines(Debug()), trace = Lines(Trace());
+    ASSERT_EQ(debug.size(), 1001u);
+    ASSERT_EQ(trace.size(), 1001u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(trace[1000], m, kTracePrefix));
+    EXPECT_EQ(trace[1000].substr(m.length(0)), "file 999 CRC 체크 시작..");
+    ASSERT_TRUE(std::regex_search(debug[1000], m, kDebugPrefix));
+    EXPECT_EQ(debug[1000].substr(m.length(0)).rfind("file 999 CRC 체크 시작..[", 0), 0u) << debug[1000];
+    // After the batch every line is in the files at once again.
+    LogBoth("after");
+    EXPECT_EQ(Lines(Debug()).size(), 1002u);
+    EXPECT_EQ(Lines(Trace()).size(), 1002u);
 }
 
 TEST_F(LogTest, DebugLogCutsAt9999Characters) {
