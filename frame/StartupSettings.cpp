@@ -47,12 +47,14 @@ platform::SettingsStore::LoadStatus LogSettingsFile(const std::string& storeFile
     return status;
 }
 
+// Read again on every retry: a value the user removed or changed back must not stay as
+// it was ("1", any other text or none selects https).
 void ReadServerKey(AppContext& context, np_VX::CRegistry& key) {
     std::string text;
-    if (ReadLimited(key, "UPDATE_SERVER_URL", text, kStringLimit)) context.m_serverUrl = text;
+    context.m_serverUrl = ReadLimited(key, "UPDATE_SERVER_URL", text, kStringLimit) ? text : std::string();
     text.clear();
     ReadLimited(key, "SSL", text, kStringLimit);
-    if (text == "0") g_useSsl = 0;
+    g_useSsl = text == "0" ? 0 : 1;
 }
 
 void ReadKey(AppContext& context, np_VX::CRegistry& key) {
@@ -90,7 +92,12 @@ std::string GenerateClientId() {
 
 void ReadServerSettings(AppContext& context, const std::string& storeFile) {
     np_VX::CRegistry key(storeFile);
-    if (!key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey)) return;
+    if (!key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey)) {
+        // No key (the file was removed or damaged): as at a start without settings.
+        context.m_serverUrl.clear();
+        g_useSsl = 1;
+        return;
+    }
     ReadServerKey(context, key);
     key.Close();
 }

@@ -17,7 +17,8 @@ extern int g_useSsl;
 void ReadStartupSettings(AppContext& context, const std::string& storeFile, const std::string& programFolder);
 
 // Reads the server's address and the SSL switch again (the user may have set them with
-// norvale-settings while the program runs).
+// norvale-settings while the program runs): a removed address is empty afterwards, and
+// a removed or changed SSL value selects https again unless it is "0".
 void ReadServerSettings(AppContext& context, const std::string& storeFile);
 
 // Four numbers from 0 to 32767 joined by hyphens ("%d-%d-%d-%d"), from a generator

@@ -217,13 +217,18 @@ void UI_MAIN::TickWorker() {
         m_pWorker = nullptr;
         if (!g_serverFailShown && GetAppContext()->m_models.Count() == 0) {
             g_serverFailShown = 1;
-            // "재시도" loads the list again without a restart (the next tick starts a worker).
+            // "재시도" reads the server settings again and loads the list without a restart
+            // (the next tick starts a worker).
             switch (SkinMessageBox(kServerFailMessage, kMessageCaption, MB_ICONERROR | MB_RETRYBUTTON)) {
                 case IDOK:
                     g_quitRequested = true;
                     ConfirmExit(false);  // closes this screen too
                     break;
-                case IDRETRY: g_serverFailShown = 0; break;
+                case IDRETRY:
+                    // The user may have fixed the address or the SSL switch meanwhile.
+                    ReadServerSettings(*GetAppContext(), platform::SettingsStore::DefaultFile());
+                    g_serverFailShown = 0;
+                    break;
                 default: break;
             }
             return;

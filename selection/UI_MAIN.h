@@ -66,9 +66,15 @@ UI_MAIN* GetModelListScreen();
 inline constexpr const char* kLoadingTitle = "서버에서 차량 정보를 받고 있습니다.";
 inline constexpr const char* kLoadingDetail = "잠시만 기다려 주십시오.";
 inline constexpr const char* kRetryDetail = "서버 연결을 재시도 중입니다.";
-inline constexpr const char* kServerFailMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
+// Both boxes offer "재시도", which reads the address and the SSL switch again; so both
+// say how to set them.
+inline constexpr const char* kServerFailMessage =
+    "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.\n"
+    "주소: norvale-settings set UPDATE_SERVER_URL host[:port]\n"
+    "SSL: norvale-settings set SSL 1 (https) 또는 0 (http)";
 inline constexpr const char* kNoServerMessage =
-    "업데이트 서버 주소가 설정되지 않았습니다.\nnorvale-settings set UPDATE_SERVER_URL host[:port]\n명령으로 설정한 후 재시도를 누르십시오.";
+    "업데이트 서버 주소가 설정되지 않았습니다.\nnorvale-settings set UPDATE_SERVER_URL host[:port]\n"
+    "norvale-settings set SSL 1 (https) 또는 0 (http)\n명령으로 설정한 후 재시도를 누르십시오.";
 inline constexpr const char* kNoCardMessage = "SD 카드가 인식되지 않았습니다.\n\nPC 다운로드만 가능합니다.";
 inline constexpr const char* kMessageCaption = "노르베일";
 inline constexpr const char* kCancelMessage = "The user canceled the download.";

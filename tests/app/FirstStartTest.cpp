@@ -107,6 +107,34 @@ TEST_F(FirstStart, AfterTheServerFailureRetryLoadsTheListWithoutARestart) {
     EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
+// The failure box names both settings, and its "재시도" reads them again: a user who
+// fixes the SSL switch and then the address gets the list without a restart.
+TEST_F(FirstStart, RetryAfterAConnectionFailureReadsTheAddressAndTheSslSettingAgain) {
+    run_.UseServer("127.0.0.1:1");  // nothing listens there
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    Window message = run_.X().WaitFor(xtest::kMessageTitle, 60s);
+    ASSERT_NE(message, 0u) << run_.DebugLog();
+    NorvaleRun::Keep(PaintedBox(message), "first-start-server-failure-settings.png");
+    EXPECT_NE(run_.DebugLog().find("http://127.0.0.1:1/update/v1/server/session"), std::string::npos);
+
+    // https against the plain server still fails, at the new address.
+    run_.SetSetting("UPDATE_SERVER_URL", server_.http());
+    run_.SetSetting("SSL", "1");
+    run_.X().Click(message, kPairRightX, kButtonY);
+    ASSERT_TRUE(xtest::PollUntil([&] { return run_.DebugLog().find("https://" + server_.http()) != std::string::npos; },
+                                 60s))
+        << run_.DebugLog();
+    message = run_.X().WaitFor(xtest::kMessageTitle, 60s);
+    ASSERT_NE(message, 0u) << run_.DebugLog();
+
+    run_.SetSetting("SSL", "0");
+    PaintedBox(message);
+    run_.X().Click(message, kPairRightX, kButtonY);
+    ASSERT_TRUE(run_.WaitForLoadedModelList(60s)) << run_.DebugLog();
+    EXPECT_NE(run_.DebugLog().find("http://" + server_.http() + "/update/v1/model/list"), std::string::npos);
+    EXPECT_EQ(run_.CloseWithYes(), 0);
+}
+
 TEST_F(FirstStart, TheSpinnerTurnsWhileTheLoadingOverlayIsUp) {
     server_.Fault("delay=4000@/update/v1/server/session*1");
     run_.UseServer(server_.http());

@@ -44,10 +44,14 @@ public:
     }
     // The settings point at the server (plain HTTP at "127.0.0.1:port").
     void UseServer(const std::string& address) {
+        SetSetting("UPDATE_SERVER_URL", address);
+        SetSetting("SSL", "0");
+    }
+    // Stores one string setting with norvale-settings, as a user would.
+    void SetSetting(const std::string& name, const std::string& value) {
         const std::string env = "XDG_CONFIG_HOME=" + home_ / "config" + " XDG_DATA_HOME=" + home_ / "data" + " ";
         const std::string tool = std::string(NORVALE_BIN_DIR) + "/norvale-settings";
-        test::RunCommand(env + tool + " set UPDATE_SERVER_URL " + address + " >/dev/null");
-        test::RunCommand(env + tool + " set SSL 0 >/dev/null");
+        test::RunCommand(env + tool + " set " + name + " " + value + " >/dev/null");
     }
     // The trace log is written when its file exists at start-up.
     void KeepTraceLog() { test::WriteFile(UserFolder() + "/debug_log.txt", ""); }

@@ -87,6 +87,39 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"ModeAsDwordIsText", "\"MODE\"=dword:00000007\n", {"", "7", 1, "<default>"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// A retry reads the address and the SSL switch again: each step's settings replace what
+// the one before left, in both directions.
+TEST(ServerSettingsReadAgain, FollowEveryChangeIncludingRemovals) {
+    struct Step {
+        const char* values;
+        const char* serverUrl;
+        int useSsl;
+    };
+    const Step steps[] = {
+        {"\"UPDATE_SERVER_URL\"=\"a.example:8080\"\n\"SSL\"=\"0\"\n", "a.example:8080", 0},
+        {"\"UPDATE_SERVER_URL\"=\"b.example\"\n\"SSL\"=\"1\"\n", "b.example", 1},
+        {"\"UPDATE_SERVER_URL\"=\"b.example\"\n\"SSL\"=\"0\"\n", "b.example", 0},
+        {"\"UPDATE_SERVER_URL\"=\"b.example\"\n", "b.example", 1},  // SSL removed
+        {"\"SSL\"=\"0\"\n", "", 0},                                   // address removed
+        {nullptr, "", 1},                                                // the file removed
+    };
+    test::TempDir dir;
+    const std::string file = dir / "settings.reg";
+    AppContext context;
+    g_useSsl = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.values ? step.values : "no file");
+        if (step.values)
+            test::WriteFile(file, std::string(kHeader) + step.values);
+        else
+            std::remove(file.c_str());
+        ReadServerSettings(context, file);
+        EXPECT_EQ(context.m_serverUrl, step.serverUrl);
+        EXPECT_EQ(g_useSsl, step.useSsl);
+    }
+    g_useSsl = 1;
+}
+
 class ClientIdTest : public ::testing::Test {
 protected:
     std::string Uuid() {
