@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "frame/AppContext.h"
 #include "frame/CMainWindow.h"
 #include "frame/CMessageBoxDlg.h"
 #include "frame/FrameServices.h"
@@ -9,6 +10,7 @@
 #include "selection/UI_FINI.h"
 #include "selection/UI_MAIN.h"
 #include "service/CurlEasy.h"
+#include "service/ReportOutbox.h"
 #include "service/SelfUpdate.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -32,8 +34,18 @@ CTelvio_App::Services InstallHooks() {
     // Closing reports the result (when there is one) and ends the server session.
     ExitServices exit;
     exit.saveCrcCache = SaveCrcCacheIfChanged;
-    exit.sendResult = [](int result, const std::string& message) { NAVI_SVAPI_DOWNLOADED_RESULT(result, message); };
-    exit.closeSession = [](const std::string& token) { NAVI_SVAPI_SESSION_DELETE(token); };
+    // A report the server did not take (it was silent, or the exit's wait ran out) is kept
+    // and sent by the next start.
+    exit.sendResult = [](int result, const std::string& message) {
+        std::string untaken;
+        NAVI_SVAPI_DOWNLOADED_RESULT(result, message, &untaken);
+        if (!untaken.empty()) KeepUnsentReport(untaken);
+    };
+    // The session the report may have renewed is the one to end.
+    exit.closeSession = [](const std::string& token) {
+        const std::string& current = GetAppContext()->m_accessToken;
+        NAVI_SVAPI_SESSION_DELETE(current.empty() ? token : current);
+    };
     SetExitServices(std::move(exit));
 
     CTelvio_App::Services services;

@@ -174,8 +174,11 @@ int CTelvio_App::Run() {
 }
 
 int CTelvio_App::ExitInstance() {
-    // The window is gone by now; the result report and session end still go out
-    // (briefly waited for), while the log is open.
+    // The window is gone by now: a new start must get a window of its own at once, not
+    // find this instance still holding the name while it sends its report.
+    instanceGuard_.reset();
+    // The result report and session end still go out (briefly waited for), while the
+    // log is open.
     SendKeptExitReport();
     g_stopKeepAwake = true;
     CloseTraceLog();

@@ -7,6 +7,7 @@
 #include "frame/UiThread.h"
 #include "selection/ModelTableFill.h"
 #include "service/ServerAnswers.h"
+#include "service/ReportOutbox.h"
 #include "service/ServerApi.h"
 #include "uikit/RECORD_ARRAY.h"
 
@@ -43,14 +44,19 @@ void RunModelListWorker(ModelListTask& task) {
     const std::string uuid = GetAppContext()->m_uuid;
     std::shared_ptr<RECORD_ARRAY> table = NewModelTable();
     for (int attempt = 0; attempt < kModelListAttempts; ++attempt) {
-        // Every attempt opens a session of its own and keeps its token, even an empty one.
-        const std::string token = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN(uuid));
-        task.DeliverToken(token);
+        // Every attempt opens a session of its own and keeps its token, even an empty one
+        // (the list call may have replaced it with a renewed session's).
+        std::string token = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN(uuid));
         const std::vector<ModelAnswer> models = ParseModelList(NAVI_SVAPI_MODEL_LIST(token));
+        task.DeliverToken(token);
         ClearModelTable(*table);
         FillModelTable(*table, models, [&task] { return task.StopRequested(); });
         if (table->Count() > 0) {
             task.DeliverModels(std::move(table));
+            // Reports earlier runs could not deliver go out in this session.
+            const std::string used = token;
+            SendUnsentReports(token);
+            if (token != used) task.DeliverToken(token);
             return;
         }
         task.SetResult(kModelListFailed);

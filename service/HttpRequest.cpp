@@ -62,7 +62,9 @@ const char* VerbName(int verb) {
 
 }  // namespace
 
-std::string HttpRequest(std::string url, std::string referer, std::string headers, std::string body, int verb) {
+std::string HttpRequest(std::string url, std::string referer, std::string headers, std::string body, int verb,
+                        long* status) {
+    if (status) *status = 0;
     std::string escaped = UrlEncode(AnsiToUtf8(url));
     CurlEasy curl("UPDATE_CLIENT");
     if (!curl) {
@@ -92,6 +94,7 @@ std::string HttpRequest(std::string url, std::string referer, std::string header
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &exchange);
     CURLcode code = curl.Perform();
+    if (status) *status = curl.Status();
     if (code != CURLE_OK) {
         ReportFailure(exchange.tooLarge ? CURLE_FILESIZE_EXCEEDED : code);
         return {};

@@ -19,8 +19,10 @@ enum HttpVerb : int {
 // not 200. The URL (program code page) is converted to UTF-8 and escaped with
 // `UrlEncode` before it is sent; the body goes out followed by one zero byte; the header
 // block is made of complete "Name: value\r\n" lines. A failure writes
-// "Error (CInternetException) [%d] : %s" to the debugger output.
-std::string HttpRequest(std::string url, std::string referer, std::string headers, std::string body, int verb);
+// "Error (CInternetException) [%d] : %s" to the debugger output. `status`, when given,
+// receives the answer's status code (0 when no answer came).
+std::string HttpRequest(std::string url, std::string referer, std::string headers, std::string body, int verb,
+                        long* status = nullptr);
 
 // The size of the buffer `DownloadToMemory` fills.
 inline constexpr std::size_t kMemoryDownloadSize = 2097152;

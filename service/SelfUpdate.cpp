@@ -8,6 +8,7 @@
 #include "frame/AppContext.h"
 #include "frame/CMessageBoxDlg.h"
 #include "frame/CRegistry.h"
+#include "frame/Deadline.h"
 #include "frame/FrameServices.h"
 #include "frame/Log.h"
 #include "frame/StartupSettings.h"
@@ -151,7 +152,12 @@ void SetReleaseKeyFileForTest(const std::string& file) { g_releaseKeyForTest = f
 
 int CheckSelfUpdate() {
     AppContext* context = GetAppContext();
-    ReadDownloaderAnswer(NAVI_SVAPI_DOWNLOADER_VERSION(), *context);
+    // The check comes before any window: a server that takes the connection and stays
+    // silent must not keep the user from seeing the program. An answer that comes later
+    // is not waited for; the next start asks again.
+    std::string answer;
+    RunWithDeadline(kStartCheckWaitMs, [&answer] { answer = NAVI_SVAPI_DOWNLOADER_VERSION(); });
+    ReadDownloaderAnswer(answer, *context);
     if (TestMarkerExists()) context->m_selfUpdateMajor = static_cast<std::uint32_t>(context->m_version) + 1;
     if (context->m_selfUpdateMajor <= static_cast<std::uint32_t>(context->m_version)) return 1;
     if (SystemMessageBox(kQuestion, kCaption, MB_YESNO) == IDYES) return 0;

@@ -9,7 +9,10 @@ struct AppContext;
 // Asks the update server whether a newer program exists and, when it does, asks the
 // user to update. 1: up to date, go on; 0: the user agreed (run `RunSelfUpdate`, then
 // end start-up); -1: the user refused and the program has been told to end.
+// The server's answer is waited for `kStartCheckWaitMs` at most; without one in time
+// the program goes on as up to date.
 int CheckSelfUpdate();
+inline constexpr int kStartCheckWaitMs = 1000;
 
 // Downloads the patch program and its detached signature, checks the signature against
 // the release key and starts the patch; start-up then ends whatever happened. A patch

@@ -12,6 +12,7 @@
 #include "frame/Log.h"
 #include "frame/StartupSettings.h"
 #include "service/HttpRequest.h"
+#include "service/SessionRenewal.h"
 #include "service/TextHelpers.h"
 #include "service/UrlHelpers.h"
 
@@ -22,6 +23,21 @@ constexpr const char* kLanguage = "Accept-Language: ko-KR,en-US,en;q=0.5\r\n";
 constexpr const char* kUnknownVersion = "알 수 없음.";
 
 std::string TokenLine(const std::string& token) { return "x-access-token: " + token + "\r\n"; }
+
+// Sends a call that carries the session's token (after `headers`); when the server no
+// longer knows the session, logs in again once and sends the call again with the new token.
+// `status` receives the status of the last answer.
+std::string SendWithSession(const std::string& url, const std::string& headers, const std::string& body, int verb,
+                            std::string& token, long* status = nullptr) {
+    long first = 0;
+    std::string answer = HttpRequest(url, "", headers + TokenLine(token), body, verb, &first);
+    if (status) *status = first;
+    if (!SessionWasRefused(first, token)) return answer;
+    std::string renewed = RenewSession();
+    if (renewed.empty()) return answer;
+    token = std::move(renewed);
+    return HttpRequest(url, "", headers + TokenLine(token), body, verb, status);
+}
 
 std::string BaseUrl() { return std::string(ServerScheme()) + "://" + GetAppContext()->m_serverUrl; }
 
@@ -91,32 +107,32 @@ std::string NAVI_SVAPI_SESSION_OPEN(const std::string& uuid) {
     return HttpRequest(url, "", headers, StyledJson(body), kVerbPost);
 }
 
-std::string NAVI_SVAPI_MODEL_LIST(const std::string& token) {
+std::string NAVI_SVAPI_MODEL_LIST(std::string& token) {
     DebugLog("=== NAVI_SVAPI_MODEL_LIST() START ====================, %d", __LINE__);
     std::string url = BaseUrl() + "/update/v1/model/list";
     DebugLog("%s[%d]", url.c_str(), __LINE__);
-    std::string headers = std::string(kContentType) + kLanguage + TokenLine(token);
-    std::string answer = HttpRequest(url, "", headers, MakeModeBody(CurrentMode()), kVerbGet);
+    std::string headers = std::string(kContentType) + kLanguage;
+    std::string answer = SendWithSession(url, headers, MakeModeBody(CurrentMode()), kVerbGet, token);
     DebugLog("%s[%d]", answer.c_str(), __LINE__);
     DebugLog("=== NAVI_SVAPI_MODEL_LIST() END ====================, %d", __LINE__);
     return answer;
 }
 
-std::string NAVI_SVAPI_VERSION_NEW(const std::string& model, const std::string& submodel, const std::string& token) {
+std::string NAVI_SVAPI_VERSION_NEW(const std::string& model, const std::string& submodel, std::string& token) {
     TraceLog("    NAVI_SVAPI_VERSION_NEW  model:%s, submodel:%s \n", model.c_str(), submodel.c_str());
     DebugLog("=== NAVI_SVAPI_VERSION_NEW() START ====================, %s,%s[%d]", model.c_str(), submodel.c_str(), __LINE__);
     const AppContext* context = GetAppContext();
     std::string url = BaseUrl() + "/update/v1/model/" + UrlEncode(AnsiToUtf8(context->m_modelCode)) + "/" +
                       UrlEncode(AnsiToUtf8(context->m_submodelCode)) + "/latest";
     DebugLog("%s[%d]", url.c_str(), __LINE__);
-    std::string headers = std::string(kContentType) + kLanguage + TokenLine(token);
-    std::string answer = HttpRequest(url, "", headers, MakeModeBody(CurrentMode()), kVerbGet);
+    std::string headers = std::string(kContentType) + kLanguage;
+    std::string answer = SendWithSession(url, headers, MakeModeBody(CurrentMode()), kVerbGet, token);
     DebugLog("%s[%d]", answer.c_str(), __LINE__);
     DebugLog("=== NAVI_SVAPI_VERSION_NEW() END ====================, %d", __LINE__);
     return answer;
 }
 
-std::string NAVI_SVAPI_FILE_LIST(int type, const std::string& updateId, const std::string& token) {
+std::string NAVI_SVAPI_FILE_LIST(int type, const std::string& updateId, std::string& token) {
     DebugLog("=== NAVI_SVAPI_FILE_LIST() START ====================, %d", __LINE__);
     if (type != 0 && type != 1) {
         DebugLog("Error: The file type is unknown[%d]", __LINE__);
@@ -125,18 +141,15 @@ std::string NAVI_SVAPI_FILE_LIST(int type, const std::string& updateId, const st
     }
     std::string url = BaseUrl() + "/update/v1/updates/" + updateId + (type == 1 ? "/map/files" : "/firmware/files");
     DebugLog("%s[%d]", url.c_str(), __LINE__);
-    std::string headers = std::string(kContentType) + kLanguage + TokenLine(token);
-    std::string answer = HttpRequest(url, "", headers, "", kVerbGet);
+    std::string headers = std::string(kContentType) + kLanguage;
+    std::string answer = SendWithSession(url, headers, "", kVerbGet, token);
     DebugLog("%s[%d]", answer.c_str(), __LINE__);
     DebugLog("=== NAVI_SVAPI_FILE_LIST() END ====================, %d", __LINE__);
     return answer;
 }
 
-std::string NAVI_SVAPI_DOWNLOADED_RESULT(int result, const std::string& message) {
-    DebugLog("=== NAVI_SVAPI_DOWNLOADED_RESULT() START ====================, %d", __LINE__);
+std::string MakeResultReportBody(int result, const std::string& message) {
     AppContext* context = GetAppContext();
-    std::string url = BaseUrl() + "/update/v1/server/session/status";
-    DebugLog("%s[%d]", url.c_str(), __LINE__);
     context->m_updateEndTime = GetTimeString(false);
     if (context->m_resp_update_id.empty()) context->m_resp_update_id = "0";
     Json::Value body;
@@ -154,11 +167,27 @@ std::string NAVI_SVAPI_DOWNLOADED_RESULT(int result, const std::string& message)
     body["submodel"] = context->m_submodelCode;
     body["update_id"] = UpdateIdNumber(context->m_resp_update_id);
     body["uuid"] = context->m_uuid;
-    std::string headers = std::string(kContentType) + kLanguage + "X-HTTP-Method-Override:PUT\r\n" +
-                          TokenLine(context->m_accessToken);
-    std::string answer = HttpRequest(url, "", headers, StyledJson(body), kVerbPost);
+    return StyledJson(body);
+}
+
+std::string SendResultReport(const std::string& body, std::string& token, bool& taken) {
+    DebugLog("=== NAVI_SVAPI_DOWNLOADED_RESULT() START ====================, %d", __LINE__);
+    std::string url = BaseUrl() + "/update/v1/server/session/status";
+    DebugLog("%s[%d]", url.c_str(), __LINE__);
+    std::string headers = std::string(kContentType) + kLanguage + "X-HTTP-Method-Override:PUT\r\n";
+    long status = 0;
+    std::string answer = SendWithSession(url, headers, body, kVerbPost, token, &status);
+    taken = status == 200;
     DebugLog("%s[%d]", answer.c_str(), __LINE__);
     DebugLog("=== NAVI_SVAPI_DOWNLOADED_RESULT() END ====================, %d", __LINE__);
+    return answer;
+}
+
+std::string NAVI_SVAPI_DOWNLOADED_RESULT(int result, const std::string& message, std::string* untaken) {
+    const std::string body = MakeResultReportBody(result, message);
+    bool taken = false;
+    std::string answer = SendResultReport(body, GetAppContext()->m_accessToken, taken);
+    if (untaken) *untaken = taken ? std::string() : body;
     return answer;
 }
 

@@ -13,6 +13,7 @@
 #include "frame/AppContext.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
+#include "frame/StopCondition.h"
 #include "platform/DownloadFile.h"
 #include "platform/Files.h"
 #include "platform/UniqueFile.h"
@@ -21,6 +22,7 @@
 #include "service/DownloadState.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
+#include "service/SessionRenewal.h"
 
 namespace fs = std::filesystem;
 
@@ -267,9 +269,31 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
         }
     }
 
+    bool sessionRefused = false;
+    const std::optional<std::uint64_t> limit = sizeKnown ? std::optional(expected) : std::nullopt;
+    int result = Fetch(url, localFile, offset, limit, sessionRefused);
+    if (!sessionRefused) return result;
+    std::string renewed = RenewSession();
+    if (!renewed.empty()) {
+        token_ = std::move(renewed);
+        if (onRenewed_) onRenewed_(token_);
+        // The refused answer wrote nothing: the file stands where the first request found it.
+        result = Fetch(url, localFile, offset, limit, sessionRefused);
+        if (!sessionRefused) return result;
+    } else if (StopCondition::Current().StopRequested()) {
+        // The log-in was cut off by a stop or the closing program: no message.
+        g_downloadState = kDownloadStopped;
+        return kDownloadStoppedResult;
+    }
+    return NetworkFailure(static_cast<int>(kSessionUnknownStatus), true);
+}
+
+int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std::uint64_t offset,
+                              std::optional<std::uint64_t> limit, bool& sessionRefused) {
+    sessionRefused = false;
     CurlEasy curl("VX_UPDATER");
     if (!curl) return kDownloadNotFound;
-    Transfer transfer(localFile, FileNamePart(localFile), offset, sizeKnown ? std::optional(expected) : std::nullopt);
+    Transfer transfer(localFile, FileNamePart(localFile), offset, limit);
     SendDownloadEvent(kEventBytes, 0, 0, nullptr);
     g_downloadState = kDownloadRunning;
     if (!transfer.OpenFile()) {
@@ -283,7 +307,7 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
     char range[64];
     std::snprintf(range, sizeof range, "Range: bytes=%llu-", static_cast<unsigned long long>(transfer.offset()));
     curl.SetHeaderLines({"Accept-Ranges: bytes", "User-Agent: HttpDownload", range},
-                        {"x-access-token: " + GetAppContext()->m_accessToken});
+                        {"x-access-token: " + token_});
     transfer.Attach(curl);
 
     CURLcode code = curl.Perform();
@@ -305,6 +329,11 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
             transfer.CloseFile();
             g_downloadState = kDownloadIdle;
             return kDownloadNotFound;
+        }
+        if (SessionWasRefused(transfer.rejectedStatus(), token_)) {
+            transfer.CloseFile();
+            sessionRefused = true;
+            return kDownloadNetworkError;
         }
         if (transfer.AlreadyComplete()) {
             transfer.CloseFile();

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 // Result codes of `UI_HTTP_Downloader::Download`.
 inline constexpr int kDownloadDone = 0;
@@ -32,12 +35,31 @@ public:
     // `reserved` is 0; a non-zero `resume` continues an existing shorter file from its
     // last whole block. With an expected size, data beyond it ends the download with
     // `kDownloadTooLongResult`.
+    // When the server no longer knows the session (401), the downloader logs in again
+    // once with the same client identifier, keeps the new token for its later downloads,
+    // hands it to `SetSessionRenewedHandler`'s function and asks again from where the
+    // file stands.
     int Download(const char* path, const char* localFile, std::uint32_t sizeLow, std::uint32_t sizeHigh, int reserved,
                  int resume);
+
+    // The session token sent with every request (empty until set).
+    void SetSessionToken(const std::string& token) { token_ = token; }
+    // Runs on the downloading thread with each renewed token.
+    void SetSessionRenewedHandler(std::function<void(const std::string&)> handler) { onRenewed_ = std::move(handler); }
 
     char m_server[512];
     std::int32_t m_noResume;
     // Non-zero: the expected size is the file's exact size even when it is 0, so that an
     // empty file of a list takes no byte (more ends with kDownloadTooLongResult).
     std::int32_t m_exactSize;
+
+private:
+    // One request from `offset` on, writing nothing beyond `limit` (the expected size,
+    // when known); sets `sessionRefused` (and returns nothing else of use) when the
+    // server answered that it does not know the session.
+    int Fetch(const std::string& url, const char* localFile, std::uint64_t offset, std::optional<std::uint64_t> limit,
+              bool& sessionRefused);
+
+    std::string token_;
+    std::function<void(const std::string&)> onRenewed_;
 };

@@ -247,6 +247,12 @@ bool DLG_CAR_INFO::StartDownload(const std::string& folder) {
     params.server = context.m_serverUrl;
     params.updateId = context.m_resp_update_id;
     params.naviSubPath = context.m_naviSubPath;
+    params.sessionToken = context.m_accessToken;
+    // The screen's later calls (lists, the report at exit) use the renewed session too;
+    // a worker stopped meanwhile hands nothing over, and the next call renews by itself.
+    params.sessionRenewed = [](const std::string& token) {
+        DownloadEventRelay::PostTask([token] { GetAppContext()->m_accessToken = token; });
+    };
     params.deleteVersionMarkers = GetUpdateScreenLinks().deleteVersionFiles;
     params.writeVersionMarkers = GetUpdateScreenLinks().writeVersionFiles;
     params.leftEarly = [](int result) {

@@ -45,6 +45,8 @@ public:
         SendDownloadEvent(kEventWorkerStarted, 0, 0, nullptr);
         downloader_.SetServer(p_.server.c_str());
         downloader_.m_exactSize = 1;  // a listed size of 0 is an empty file, not an unknown size
+        downloader_.SetSessionToken(p_.sessionToken);
+        downloader_.SetSessionRenewedHandler(p_.sessionRenewed);
         g_downloadState = kDownloadRunning;
         CheckPresentFiles();
         for (int i = 0; i < list_.Count(); ++i) {

@@ -16,6 +16,10 @@ struct DownloadWorkerParams {
     std::string server;          // host[:port] of the update server
     std::string updateId;        // the server's update id for the file URLs
     std::string naviSubPath;     // the card's install sub-path, stripped from list paths
+    std::string sessionToken;    // the server session the files are fetched in
+    // Runs on the worker's thread when the downloader opened a new session (the server
+    // had forgotten the old one), with its token.
+    std::function<void(const std::string& token)> sessionRenewed;
     // The version markers in the model directory: removed at the start, written at the end.
     std::function<void(const std::string& folder)> deleteVersionMarkers;
     std::function<void(const std::string& folder)> writeVersionMarkers;

@@ -119,7 +119,7 @@ ModelInfoOperations::ModelInfoOperations(ModelInfoServices services, CUpdateFile
 // deleted for nothing.
 ModelInfoOperations::Fetch ModelInfoOperations::FetchList(bool isMap, std::string& answer,
                                                           std::vector<FileListEntry>& files) {
-    const AppContext* context = GetAppContext();
+    AppContext* context = GetAppContext();
     for (int attempt = 1; attempt <= kListAttempts; ++attempt) {
         answer = m_services.fileList(isMap ? 1 : 0, context->m_resp_update_id, context->m_accessToken);
         std::optional<std::vector<FileListEntry>> read = ReadFileList(answer);

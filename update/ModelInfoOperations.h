@@ -11,11 +11,11 @@ struct FileListEntry;
 // program's own: the server calls of service/ServerApi.h, SkinMessageBox, and
 // WaitBeforeRetry (update/RetryWait.h).
 struct ModelInfoServices {
-    // The file list call: type 1 map, 0 firmware.
-    std::function<std::string(int type, const std::string& updateId, const std::string& token)> fileList;
+    // The file list call: type 1 map, 0 firmware. Both calls leave a renewed session's
+    // token in `token` (the context's `m_accessToken`).
+    std::function<std::string(int type, const std::string& updateId, std::string& token)> fileList;
     // The latest-version call.
-    std::function<std::string(const std::string& model, const std::string& submodel, const std::string& token)>
-        versionNew;
+    std::function<std::string(const std::string& model, const std::string& submodel, std::string& token)> versionNew;
     // A message box: (text, caption, style) -> the button pressed.
     std::function<int(const char* text, const char* caption, unsigned style)> messageBox;
     // The pause between two list attempts; false when the caller must stop (the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 
@@ -66,4 +68,29 @@ TEST_F(Closing, TheCloseButtonWorksOverTheWaitPanelAndEndsTheProgramAtOnce) {
     EXPECT_EQ(run_.program.Wait(10s), 0);
     EXPECT_LT(MsSince(start), 1000);
     EXPECT_EQ(SessionOpenings(), 1);
+}
+
+// The window goes at once; the session's end to a server that went silent meanwhile gets
+// about a second, and a start in that second gets a window of its own instead of
+// "already running" (it ends without a window then).
+TEST_F(Closing, AStartRightAfterACloseAgainstASilentServerShowsItsWindow) {
+    test::RunCommand("curl -s -o /dev/null -d '' http://" + server_.http() + "/_norvale/faults/clear");
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    ASSERT_TRUE(run_.WaitForLoadedModelList(60s));
+    server_.Fault("delay=600000");
+    run_.X().RequestClose(run_.MainWindow());
+    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(question, 0u);
+    run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
+    ASSERT_TRUE(xtest::PollUntil([&] { return run_.X().Find(xtest::kMainTitle) == 0; }, 10s)) << "the window stayed";
+
+    xtest::Child second;
+    second.pid = run_.Start();
+    // A bound for the wait, not a measure of speed.
+    const Window shown = run_.X().WaitFor(xtest::kMainTitle, 2s);
+    EXPECT_NE(shown, 0u) << "the second start showed no window";
+    EXPECT_EQ(second.Wait(0ms), -1) << "the second start ended";
+    EXPECT_EQ(run_.program.Wait(10s), 0);
+    kill(second.pid, SIGTERM);
+    EXPECT_EQ(second.Wait(10s), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/NorvaleRun.h"
 
@@ -22,8 +23,9 @@ constexpr int kStartX = 705, kStartY = 390;            // the update screen's st
 constexpr const char* kModelFolder = "TF_H_dravon_telewave";
 constexpr const char* kUpdateId = "236";
 
-class DownloadFlow : public ::testing::Test {
+class DownloadFlowBase : public ::testing::Test {
 protected:
+    explicit DownloadFlowBase(std::vector<std::string> serverArgs) : server_{test::ServerOptions{std::move(serverArgs)}} {}
     void SetUp() override {
         ASSERT_TRUE(run_.SetUpWith(server_));
         run_.NoCard();
@@ -51,8 +53,20 @@ protected:
     std::string Served() const { return server_.data() + "/updates/" + kUpdateId; }
     std::string Trace() const { return run_.TraceLog(); }
 
-    test::TestServer server_{test::ServerOptions{{"--fault", "rate=40000@downloads"}}};
+    test::TestServer server_;
     NorvaleRun run_;
+};
+
+class DownloadFlow : public DownloadFlowBase {
+protected:
+    DownloadFlow() : DownloadFlowBase({"--fault", "rate=40000@downloads"}) {}
+};
+
+// A server that ends a session after two idle seconds.
+class ShortSessionDownload : public DownloadFlowBase {
+protected:
+    ShortSessionDownload() : DownloadFlowBase({"--fault", "rate=40000@downloads", "--session-idle", "2"}) {}
+    int LogIns() const { return run_.CountInDebugLog("logged in again"); }
 };
 
 }  // namespace
@@ -98,4 +112,28 @@ TEST_F(DownloadFlow, KilledInTheMiddleTheNextRunDownloadsOnlyWhatIsMissing) {
     xtest::ExpectServedFiles(Served(), Downloaded());
     EXPECT_GE(before, 2);
     EXPECT_EQ(run_.CloseWithYes(), 0);
+}
+
+// The session ends while the user looks at the update screen and again during a pause:
+// the lists, the download and its resume each log in again, and every file arrives whole.
+TEST_F(ShortSessionDownload, ASessionThatIdledOutBeforeTheStartAndDuringAPauseIsOpenedAgain) {
+    ChooseVehicle();
+    std::this_thread::sleep_for(3s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "다운로드 시작"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_START") != std::string::npos; }, 60s))
+        << Trace();
+    EXPECT_GE(LogIns(), 1) << run_.DebugLog();
+    std::this_thread::sleep_for(1s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "일시 정지"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("일시 정지 상태. 다운로드 종료.") != std::string::npos; }, 30s));
+    const int before = LogIns();
+    std::this_thread::sleep_for(3s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "이어받기"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("onDownloadEnd()") != std::string::npos; }, 300s)) << Trace();
+    EXPECT_GT(LogIns(), before) << run_.DebugLog();
+    EXPECT_EQ(run_.CountInDebugLog("logging in again failed"), 0);
+    xtest::ExpectServedFiles(Served(), Downloaded());
+    EXPECT_EQ(run_.CloseWithYes(), 0);
+    const std::string reports = test::ReadFile(server_.data() + "/reports.jsonl");
+    EXPECT_NE(reports.find("I'm ok"), std::string::npos) << reports;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "frame/ExitReport.h"
 #include "frame/FrameServices.h"
 #include "frame/PlaceholderScreen.h"
+#include "frame/StopCondition.h"
 #include "frame/StartupSettings.h"
 #include "platform/VirtualKeys.h"
 #include "service/DownloadState.h"
+#include "service/ReportOutbox.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/UI_HTTP_Downloader.h"
@@ -46,6 +49,35 @@ std::vector<unsigned char> AnswerNextBox(test::FrameHarness& frame, const std::f
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Reports kept for a later start.
+int KeptReports() {
+    int n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(UnsentReportFolder(), ec), end; !ec && it != end; it.increment(ec))
+        n += it->path().extension() == ".json";
+    return n;
+}
+
+// Sends the kept reports as a later start would. This process is closing (its exit
+// sequence ran), so the sending thread watches a stop of its own only.
+int SendAsALaterStart(const std::string& token) {
+    StopSource stop;
+    int sent = -1;
+    std::thread sender([&] {
+        ScopedThreadStop scoped(stop.OwnerOnlyCondition());
+        std::string session = token;
+        sent = SendUnsentReports(session);
+    });
+    sender.join();
+    return sent;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // Closes the window through the exit question (answered "예") with a result report and
 // the session's end; returns how long the window stayed after the answer.
@@ -101,7 +133,19 @@ TEST(Wiring, ClosingReportsAfterTheWindowIsGoneAndASilentServerCannotHoldIt) {
         EXPECT_LT(Clock::now() - start, c.silent ? 5s : 10s) << c.silent;
 
         const std::vector<std::string> requests = server.Requests();
-        if (c.silent) continue;
+        if (c.silent) {
+            // The report the silent server never took waits in the user folder, and a
+            // later start sends it, once.
+            EXPECT_EQ(KeptReports(), 1);
+            test::RunCommand("curl -s -o /dev/null -d '' http://" + server.http() + "/_norvale/faults/clear");
+            EXPECT_EQ(SendAsALaterStart(token), 1);
+            EXPECT_EQ(KeptReports(), 0);
+            EXPECT_EQ(SendAsALaterStart(token), 0);
+            const std::string reports = test::ReadFile(server.data() + "/reports.jsonl");
+            EXPECT_EQ(Count(reports, "\"message\":\"I'm ok\""), 1) << reports;
+            continue;
+        }
+        EXPECT_EQ(KeptReports(), 0);
         ASSERT_EQ(requests.size(), before + 2);
         EXPECT_NE(requests[before].find("X-HTTP-Method-Override:PUT"), std::string::npos);
         EXPECT_NE(requests[before + 1].find("X-HTTP-Method-Override:DELETE"), std::string::npos);

@@ -117,6 +117,7 @@ public:
         thread_ = std::thread([this] {
             UI_HTTP_Downloader downloader;
             downloader.SetServer(server_.http().c_str());
+            downloader.SetSessionToken(GetAppContext()->m_accessToken);
             const std::string path = MakeFileDownloadPath("244", true, "bench/big.bin");
             const std::string target = out_ / "big.bin";
             while (!stop_) {

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     g_pfnDownloadEvent = CountBytes;
     UI_HTTP_Downloader downloader;
     downloader.SetServer(server.http().c_str());
+    downloader.SetSessionToken(context->m_accessToken);
     std::string target = out / "big.bin";
     std::string bigPath = MakeFileDownloadPath("244", true, "bench/big.bin");
 

@@ -83,6 +83,7 @@ protected:
         c->m_serverUrl = server_->http();
         c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("dl-test"));
         downloader_.SetServer(server_->http().c_str());
+        downloader_.SetSessionToken(c->m_accessToken);
     }
     void TearDown() override {
         g_pfnDownloadEvent = nullptr;

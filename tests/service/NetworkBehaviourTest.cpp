@@ -57,6 +57,7 @@ public:
         });
         downloader_.SetServer(server_.address().c_str());
         GetAppContext()->m_accessToken = "secret-token";
+        downloader_.SetSessionToken(GetAppContext()->m_accessToken);
     }
     void TearDown() override {
         SetServiceMessageHook(nullptr);

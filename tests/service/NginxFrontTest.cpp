@@ -83,6 +83,7 @@ TEST(NginxFrontTest, AWholeUpdateComesThroughNginxAndResumes) {
     test::TempDir local("norvale-nginx-dl");
     UI_HTTP_Downloader downloader;
     downloader.SetServer(front.c_str());
+    downloader.SetSessionToken(c->m_accessToken);
     const FileListEntry* largest = &files[0];
     for (const FileListEntry& f : files)
         if (f.size > largest->size) largest = &f;

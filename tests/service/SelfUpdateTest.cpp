@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "frame/AppContext.h"
@@ -117,6 +118,21 @@ TEST_F(SelfUpdateTest, TakesOnlyWhatTheAnswerHoldsInRange) {
         EXPECT_EQ(context.m_selfUpdateMajor, c.major) << c.what;
         EXPECT_EQ(context.m_selfUpdateUrl, c.url) << c.what;
     }
+}
+
+// The check before the window waits about a second for a silent server and goes on as
+// up to date; a newer version that answers in time is still offered (here: refused).
+TEST_F(SelfUpdateTest, TheStartCheckDoesNotWaitForASilentServer) {
+    Json::Value downloader;
+    downloader["major_version"] = kVersion + 1;
+    SetDownloader(downloader);
+    server_->Fault("delay=20000@downloader*1");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CheckSelfUpdate(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "a bound, not a speed";
+    EXPECT_EQ(GetAppContext()->m_selfUpdateMajor, 0u);
+    ReadDownloaderAnswer(NAVI_SVAPI_DOWNLOADER_VERSION(), *GetAppContext());
+    EXPECT_EQ(GetAppContext()->m_selfUpdateMajor, static_cast<std::uint32_t>(kVersion + 1));
 }
 
 TEST_F(SelfUpdateTest, ThePatchIsFetchedFromTheHostAndPortTheUrlNames) {

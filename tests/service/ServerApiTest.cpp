@@ -143,9 +143,12 @@ TEST_F(ServerApiTest, ResultReportAndSessionDeletion) {
     EXPECT_EQ(OwnHeaders(server_->LastRequest()), "Content-type: application/json; charset=utf-8\r\n"
                                                   "Accept-Language: ko-KR,en-US,en;q=0.5\r\n"
                                                   "X-HTTP-Method-Override:DELETE\r\nx-access-token: " + c->m_accessToken + "\r\n");
-    // A deleted session is refused from then on.
-    EXPECT_EQ(NAVI_SVAPI_MODEL_LIST(c->m_accessToken), "");
-    EXPECT_EQ(NAVI_SVAPI_SESSION_DELETE(c->m_accessToken), "");
+    // A deleted session is refused from then on: the next call logs in again, and the old
+    // session cannot be ended twice.
+    const std::string deleted = c->m_accessToken;
+    EXPECT_NE(NAVI_SVAPI_MODEL_LIST(c->m_accessToken), "");
+    EXPECT_NE(c->m_accessToken, deleted);
+    EXPECT_EQ(NAVI_SVAPI_SESSION_DELETE(deleted), "");
 }
 
 TEST_F(ServerApiTest, HttpsAndTheModeBody) {

@@ -101,6 +101,7 @@ bool WorkerRoad(const std::string& downloads) {
     params.modelDirectory = downloads + "/" + kVehicle;
     params.server = c.m_serverUrl;
     params.updateId = c.m_resp_update_id;
+    params.sessionToken = c.m_accessToken;
     g_failedFiles = 0;
     g_pfnDownloadEvent = CountEvents;
     RunDownloadWorker(params);

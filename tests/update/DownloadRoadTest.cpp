@@ -371,6 +371,7 @@ TEST_F(DownloadRoadTest, ALinkPlantedBelowTheDownloadFolderFailsItsFilesAndNothi
         params.modelDirectory = linkedRoot + "/TB_M_brava_12V";
         params.server = GetAppContext()->m_serverUrl;
         params.updateId = GetAppContext()->m_resp_update_id;
+        params.sessionToken = GetAppContext()->m_accessToken;
         g_fileResults.clear();
         g_pfnDownloadEvent = NoteFileResult;
         RunDownloadWorker(params);
@@ -435,6 +436,7 @@ TEST_F(DownloadRoadTest, FilesRemovedAfterTheirCheckAreReportedFailedAtTheEnd) {
     params.modelDirectory = ModelFolder();
     params.server = GetAppContext()->m_serverUrl;
     params.updateId = GetAppContext()->m_resp_update_id;
+    params.sessionToken = GetAppContext()->m_accessToken;
     g_workerEvents.clear();
     g_removeAfterGood = 3;
     g_folderToRemove = ModelFolder();

@@ -60,6 +60,7 @@ protected:
     void DownloadAll() {
         UI_HTTP_Downloader downloader;
         downloader.SetServer(server_->http().c_str());
+        downloader.SetSessionToken(GetAppContext()->m_accessToken);
         for (const UpdateFileEntry& e : files_.m_fileList) {
             const std::string local = ModelFilePath(model_, e.localPath);
             fs::create_directories(fs::path(local).parent_path());
