@@ -34,8 +34,8 @@ bool ConsumeSkippedTick();
 void StartFrameTimer(int periodMs);
 void StopFrameTimer();
 
-// The exit question, "노르베일를 종료하시겠습니까?" with Yes and No.
-inline constexpr const char* kExitQuestion = "노르베일를 종료하시겠습니까?";
+// The exit question, "노르베일을 종료하시겠습니까?" with Yes and No.
+inline constexpr const char* kExitQuestion = "노르베일을 종료하시겠습니까?";
 inline constexpr const char* kExitCaption = "노르베일";
 
 // Runs the exit sequence without a report, after asking when `ask`.

@@ -25,13 +25,13 @@
 namespace {
 
 constexpr const char* kQuestion =
-    "벨모라 프로그램이 변경되었습니다.\n정상적인 사용을 위하여 최신버전으로 변경하여야 합니다.\n변경하시겠습니까?";
+    "노르베일 프로그램이 변경되었습니다.\n정상적인 사용을 위하여 최신버전으로 변경하여야 합니다.\n변경하시겠습니까?";
 constexpr const char* kCaption = "프로그램 업데이트";
 constexpr const char* kPatchName = "Patch.exe";
 constexpr const char* kTestMarker = "@patch_test.txt";
 constexpr const char* kTestPath = "down/patch.exe";
 constexpr const char* kTestHostSetting = "PATCH_TEST_HOST";
-constexpr const char* kLogSource = "Velmora/" "/Updater" "/Patch.exe";
+constexpr const char* kLogSource = "Norvale/" "/Updater" "/Patch.exe";
 constexpr const char* kSignatureSuffix = ".sig";
 constexpr std::uint64_t kMaxSignatureBytes = 4096;
 // Failures of our own steps, logged in the error line's code place (where a system

@@ -90,7 +90,7 @@ TEST_F(SelfUpdateFlow, ANewerVersionAsksNoEndsTheProgramAndYesRunsTheSignedPatch
     EXPECT_TRUE(xtest::PollUntil([&] { return fs::exists(Marker()); }, 20s)) << run_.DebugLog();
     EXPECT_TRUE(AskedFor(server_, "/down/patch.exe"));
     EXPECT_TRUE(AskedFor(server_, "/down/patch.exe.sig"));
-    EXPECT_NE(run_.TraceLog().find("[SELFUPDATE] Velmora//Updater/Patch.exe->" + run_.UserFolder() + "/Patch.exe"),
+    EXPECT_NE(run_.TraceLog().find("[SELFUPDATE] Norvale//Updater/Patch.exe->" + run_.UserFolder() + "/Patch.exe"),
               std::string::npos);
     EXPECT_EQ(run_.DebugLog().find("[SELFUPDATE][ERR]"), std::string::npos);
     EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
