@@ -411,8 +411,7 @@ void DLG_CAR_INFO::onDownloadEnd() {
     LogBoth("onDownloadEnd()");
     SetUpdateState(CURRENT_STATE_DOWNLOAD_END);
     ShowActions(false);
-    m_progress.curFileBytes = m_progress.curFileSize = 0;
-    ClearProgressMemory();
+    m_progress.ClearCurrentFile();
     // The outcome starts here: whether a card is there now decides the rest of the road,
     // whatever becomes of the card's mount once the copy has unmounted it.
     m_outcome = UpdateOutcome{};
@@ -462,7 +461,10 @@ void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, c
     switch (code) {
         case kEventAllHandled: OnAllHandled(); break;
         case kEventFileStart: m_progress.OnFileStart(value); break;
-        case kEventBytes: m_progress.OnBytes(a, static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow())); break;
+        case kEventBytes:
+            // The worker names the file whose bytes it found on disk; the downloader's blocks come without a name.
+            m_progress.OnBytes(a, static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow()), !text.empty());
+            break;
         case kEventFileProgress: m_progress.OnFileProgress(text.c_str(), value); break;
         case kEventRequestFailed: OnWorkerLeft(static_cast<std::int32_t>(a)); break;
         case kEventPause:
@@ -473,7 +475,7 @@ void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, c
             break;
         case kEventResume:
             SetStartButtonPause(true);
-            m_progress.savedCurFileBytes = 0;
+            m_progress.MarkResume();
             break;
         case kEventResumeOffset: m_progress.OnResumeOffset(value); break;
         case kEventFileDone: {

@@ -1,5 +1,7 @@
 #include "update/DownloadProgress.h"
 
+#include <algorithm>
+
 #include "update/ProgressText.h"
 #include "update/UpdateState.h"
 
@@ -26,11 +28,36 @@ void DownloadProgress::MarkPause() {
     savedCurFileBytes = curFileBytes;
     bytesSinceResume = 0;
     eventsSinceResume = 0;
+    RestartSpeed();
 }
 
-void DownloadProgress::OnFileStart(std::uint64_t size) { curFileSize = size; }
+void DownloadProgress::MarkResume() {
+    savedCurFileBytes = 0;
+    RestartSpeed();
+}
 
-void DownloadProgress::OnBytes(std::uint64_t bytes, std::uint64_t nowMs) {
+void DownloadProgress::RestartSpeed() {
+    sampleCount = 0;
+    speedText.clear();
+}
+
+DownloadProgress::FileFigures DownloadProgress::CurrentFile() const {
+    if (!fileOpen) return {lastFileBytes, lastFileSize};
+    return {curFileSize != 0 ? std::min(curFileBytes, curFileSize) : curFileBytes, curFileSize};
+}
+
+void DownloadProgress::ClearCurrentFile() {
+    curFileSize = curFileBytes = lastFileBytes = lastFileSize = 0;
+    fileOpen = false;
+}
+
+void DownloadProgress::OnFileStart(std::uint64_t size) {
+    curFileSize = size;
+    curFileBytes = 0;
+    fileOpen = true;
+}
+
+void DownloadProgress::OnBytes(std::uint64_t bytes, std::uint64_t nowMs, bool foundOnDisk) {
     // After a resume the bytes arrive again from the start of the run: the total moves
     // on only once they pass what had been received before the pause.
     if (pausedBytes != 0) {
@@ -42,20 +69,28 @@ void DownloadProgress::OnBytes(std::uint64_t bytes, std::uint64_t nowMs) {
     } else {
         receivedBytes += bytes;
     }
-    const std::uint64_t done = BytesDone();
+    // Bytes found on disk took no download time (a resumed run reports every file it
+    // already has at once): the speed counts only what comes over the network.
+    if (foundOnDisk) return;
+    downloadedBytes += bytes;
+    SampleSpeed(nowMs);
+}
+
+void DownloadProgress::SampleSpeed(std::uint64_t nowMs) {
     if (sampleCount == 0) {
         sampleStartTick = nowMs;
-        sampleStartBytes = done;
+        sampleStartBytes = downloadedBytes;
         sampleLastTick = sampleLastBytes = 0;
         sampleCount = 1;
         return;
     }
     sampleLastTick = nowMs;
-    sampleLastBytes = done;
+    sampleLastBytes = downloadedBytes;
     ++sampleCount;
     if (nowMs - sampleStartTick < kSampleMs) return;
-    const std::uint64_t sampled = done > sampleStartBytes ? done - sampleStartBytes : 0;
-    speedText = FormatSpeedText(sampled, nowMs - sampleStartTick, totalBytes > done ? totalBytes - done : 0);
+    const std::uint64_t done = BytesDone();
+    speedText = FormatSpeedText(downloadedBytes - sampleStartBytes, nowMs - sampleStartTick,
+                                totalBytes > done ? totalBytes - done : 0);
     sampleCount = 0;
 }
 
@@ -65,7 +100,11 @@ void DownloadProgress::OnFileProgress(const char* name, std::uint64_t bytes) {
 }
 
 std::string DownloadProgress::OnFileDone(std::uint32_t result, std::uint32_t high, const char* path) {
+    const bool whole = high == 0 && (result == kFileOk || result == kFileOkPaused);
+    lastFileSize = curFileSize;
+    lastFileBytes = whole ? curFileSize : CurrentFile().bytes;
     curFileSize = curFileBytes = savedCurFileBytes = 0;
+    fileOpen = false;
     if (high != 0) return {};
     const std::string local = path ? path : "";
     switch (result) {

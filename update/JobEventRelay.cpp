@@ -60,7 +60,8 @@ void JobEventRelay::Send(int code, std::uint32_t a, std::uint32_t b, const std::
     if (state->cut || !state->host) return;
     const auto rule =
         std::find_if(state->rules.begin(), state->rules.end(), [code](const FoldRule& r) { return r.code == code; });
-    if (rule == state->rules.end()) {
+    // A sum carries no text: an event that has one is no per-block event and goes as sent.
+    if (rule == state->rules.end() || (rule->fold == Fold::Sum && !text.empty())) {
         Post([state, code, a, b, text] { state->sink(code, a, b, text); });
         return;
     }

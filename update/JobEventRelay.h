@@ -13,7 +13,8 @@ class WindowHost;
 // they were sent, without making the job wait. Events that come once per block fold
 // while the UI thread has not taken them yet, each by its rule: a sum adds up its value
 // (handed over in parts that fit a 32-bit event value), the newest keeps only the last
-// one sent, since it carries a running value that says all. Folded events go over ahead
+// one sent, since it carries a running value that says all. An event with a text never
+// joins a sum (a sum has no text to keep). Folded events go over ahead
 // of the next other event at the latest, so a fast job costs the UI thread one task per
 // loop turn, never one per block.
 class JobEventRelay {

@@ -24,10 +24,6 @@ constexpr std::uint32_t kGreenFill = 0xFF42F8BD;
 constexpr std::uint32_t kYellowFill = 0xFFFFE433;
 constexpr int kRadius = 18;
 
-// The last file's values, kept while no new file reports.
-std::uint64_t g_lastCurBytes = 0;
-std::uint64_t g_lastCurSize = 0;
-
 int Percent(std::uint64_t part, std::uint64_t whole) {
     return whole != 0 ? static_cast<int>(part * 100 / whole) : 0;
 }
@@ -135,14 +131,8 @@ void DrawCurrentFile(XDC* dc, const UpdateProgressView& view, int percent, std::
 
 int DownloadPercent(const DownloadProgress& progress) { return Percent(progress.BytesDone(), progress.totalBytes); }
 
-void ClearProgressMemory() { g_lastCurBytes = g_lastCurSize = 0; }
-
 void DrawUpdateProgress(XDC* dc, const UpdateProgressView& view) {
     const DownloadProgress& p = *view.download;
-    std::uint64_t size = p.curFileSize != 0 ? p.curFileSize : g_lastCurSize;
-    std::uint64_t bytes = p.curFileBytes != 0 ? p.curFileBytes : g_lastCurBytes;
-    g_lastCurBytes = bytes;
-    g_lastCurSize = size;
     if (view.state == CURRENT_STATE_COPY_START) {
         DrawProgressCopy(dc, view, Percent(view.copyTotalBytes, p.totalBytes));
         DrawCurrentFile(dc, view, Percent(view.copyCurBytes, view.copyCurSize), view.copyCurBytes, view.copyCurSize);
@@ -153,5 +143,6 @@ void DrawUpdateProgress(XDC* dc, const UpdateProgressView& view) {
         DrawCurrentFile(dc, view, 100, view.copyCurSize, view.copyCurSize);
         return;
     }
-    DrawCurrentFile(dc, view, Percent(bytes, size), bytes, size);
+    const DownloadProgress::FileFigures file = p.CurrentFile();
+    DrawCurrentFile(dc, view, Percent(file.bytes, file.size), file.bytes, file.size);
 }

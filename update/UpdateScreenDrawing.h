@@ -20,8 +20,5 @@ struct UpdateProgressView {
 // file in progress.
 void DrawUpdateProgress(XDC* dc, const UpdateProgressView& view);
 
-// Forgets the last file's bar, which otherwise stays until the next file reports.
-void ClearProgressMemory();
-
 // The total percent of the download (0 to 100 and beyond, as counted).
 int DownloadPercent(const DownloadProgress& progress);

@@ -78,3 +78,26 @@ TEST(JobEventRelay, SumsInThirtyTwoBitPartsAndDeliversFoldedEventsByRule) {
     }
     EXPECT_EQ(seen[3].text, "y");
 }
+
+// An event with a text (bytes found on disk, with their file) does not join the sum of
+// the blocks around it: it keeps its text and its place.
+TEST(JobEventRelay, AnEventWithATextStaysOutOfTheSum) {
+    platform::HeadlessWindowHost host;
+    std::vector<Seen> seen;
+    JobEventRelay relay(
+        &host, [&](int code, std::uint32_t a, std::uint32_t, const std::string& text) { seen.push_back({code, a, text}); },
+        {{40, JobEventRelay::Fold::Sum}});
+    relay.Send(40, 100, 0, {});
+    relay.Send(40, 7000, 0, "/m/a.bin");
+    relay.Send(40, 200, 0, {});
+    relay.Send(40, 300, 0, {});
+    relay.Send(20, 0, 0, {});
+    host.RunPending();
+    const std::vector<Seen> expected{{40, 100, ""}, {40, 7000, "/m/a.bin"}, {40, 500, ""}, {20, 0, ""}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].code, expected[i].code) << i;
+        EXPECT_EQ(seen[i].a, expected[i].a) << i;
+        EXPECT_EQ(seen[i].text, expected[i].text) << i;
+    }
+}
