@@ -1,10 +1,6 @@
 #include "service/ReportOutbox.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +9,7 @@
 #include "frame/Log.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Processes.h"
 #include "service/ServerApi.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +25,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-
 // Claims left by processes that no longer run go back to the folder.
 void TakeBackStaleClaims(const std::vector<fs::path>& entries) {
     for (const fs::path& entry : entries) {
@@ -37,7 +32,7 @@ void TakeBackStaleClaims(const std::vector<fs::path>& entries) {
         const std::size_t mark = name.rfind(kClaimMark);
         if (mark == std::string::npos) continue;
         const long pid = std::strtol(name.c_str() + mark + std::char_traits<char>::length(kClaimMark), nullptr, 10);
-        if (ProcessRuns(pid)) continue;
+        if (platform::ProcessRuns(pid)) continue;
         std::error_code ec;
         fs::rename(entry, entry.parent_path() / name.substr(0, mark), ec);
     }
@@ -53,7 +48,7 @@ std::vector<fs::path> FolderEntries() {
 
 // Sends one kept report; true when the server took it.
 bool SendOne(const fs::path& report, std::string& token) {
-    const fs::path claimed = report.string() + kClaimMark + std::to_string(::getpid());
+    const fs::path claimed = report.string() + kClaimMark + std::to_string(platform::CurrentProcessId());
     std::error_code ec;
     fs::rename(report, claimed, ec);
     if (ec) return false;  // another start took it first
