@@ -1,7 +1,6 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/Processes.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -125,8 +125,8 @@ void RemoveStaleTemporaries(const std::string& path) {
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string digits = name.substr(prefix.size());
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t writer = static_cast<pid_t>(std::stol(digits));
-        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const long writer = std::stol(digits);
+        if (writer == CurrentProcessId() || ProcessRuns(writer)) continue;
         ::unlink(entry.path().c_str());
     }
 }

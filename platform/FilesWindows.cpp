@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/Processes.h"
 #include "platform/UniqueHandle.h"
 #include "platform/WideText.h"
 
@@ -110,12 +111,9 @@ void RemoveStaleTemporaries(const std::string& path) {
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::wstring digits = name.substr(prefix.size());
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        const DWORD writer = static_cast<DWORD>(std::stoul(digits));
-        if (writer == GetCurrentProcessId()) continue;
+        const long writer = std::stol(digits);
         // A writer that still runs keeps its temporary; one that is gone left it behind.
-        UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, writer));
-        if (process.valid() && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) continue;
-        if (!process.valid() && GetLastError() == ERROR_ACCESS_DENIED) continue;
+        if (writer == CurrentProcessId() || ProcessRuns(writer)) continue;
         DeleteFileW(entry.path().c_str());
     }
 }

@@ -76,7 +76,7 @@ bool KeepUnsentReport(const std::string& body) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     char name[96];
-    std::snprintf(name, sizeof name, "/report-%lld-%d-%d%s", static_cast<long long>(now), static_cast<int>(::getpid()),
+    std::snprintf(name, sizeof name, "/report-%lld-%d-%d%s", static_cast<long long>(now), static_cast<int>(platform::CurrentProcessId()),
                   counter++, kReportSuffix);
     const bool kept = platform::WriteFileAtomically(folder + name, body);
     LOG_BOTH(kept ? "result report not taken by the server: kept as %s" : "result report could not be kept: %s", name + 1);
