@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/NorvaleRun.h"
 
@@ -37,8 +38,10 @@ int VioletPixels(const xtest::Shot& shot, int left, int top, int right, int bott
     return n;
 }
 
-class CardFlow : public ::testing::Test {
+class CardFlowBase : public ::testing::Test {
 protected:
+    explicit CardFlowBase(std::vector<std::string> serverArgs = {})
+        : server_{test::ServerOptions{std::move(serverArgs)}} {}
     void SetUp() override {
         ASSERT_TRUE(run_.SetUpWith(server_));
         run_.Card("TB", "STD_M12");
@@ -109,6 +112,15 @@ protected:
     test::TestServer server_;
     NorvaleRun run_;
     std::string card_;
+};
+
+class CardFlow : public CardFlowBase {};
+
+// A server that ends a session after two idle seconds, its downloads slow enough to pause.
+class ShortSessionCard : public CardFlowBase {
+protected:
+    ShortSessionCard() : CardFlowBase({"--fault", "rate=40000@downloads", "--session-idle", "2"}) {}
+    int LogIns() const { return run_.CountInDebugLog("logged in again"); }
 };
 
 }  // namespace
@@ -199,4 +211,39 @@ TEST_F(CardFlow, AMapListThatIsNoListLeavesTheCardAsItWas) {
         EXPECT_EQ(Trace().find(phase), std::string::npos) << phase;
     EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_EQ(Reports().find("I'm ok"), std::string::npos) << Reports();
+}
+
+// The session ends while the user looks at the update screen and again during a pause of
+// the download: the lists, the download and its resume each log in again, and the card
+// gets every file whole, its version files naming the new software.
+TEST_F(ShortSessionCard, ASessionThatIdledOutBeforeTheStartAndDuringAPauseIsOpenedAgain) {
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    ASSERT_TRUE(run_.WaitForDebugLine("NAVI_SVAPI_VERSION_NEW() END", 60s)) << run_.DebugLog();
+    std::this_thread::sleep_for(3s);
+    run_.X().Click(run_.MainWindow(), kToggleX, kToggleY);  // the delete road: no format question
+    std::this_thread::sleep_for(500ms);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "업데이트 시작"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_START") != std::string::npos; }, 60s))
+        << Trace();
+    EXPECT_GE(LogIns(), 1) << run_.DebugLog();
+    std::this_thread::sleep_for(1s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "일시 정지"
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("일시 정지 상태. 다운로드 종료.") != std::string::npos; }, 30s))
+        << Trace();
+    const int before = LogIns();
+    std::this_thread::sleep_for(3s);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "이어받기"
+    const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);  // "SD 카드 복사 완료."
+    ASSERT_NE(done, 0u) << Trace();
+    run_.X().Click(done, kOkX, kOkY);
+    ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
+    EXPECT_GT(LogIns(), before) << run_.DebugLog();
+    EXPECT_EQ(run_.CountInDebugLog("logging in again failed"), 0);
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("final screen: ") != std::string::npos; }, 30s));
+    EXPECT_NE(Trace().find("final screen: card updated"), std::string::npos) << Trace();
+    ExpectServedFilesOnCard();
+    EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), Firmware(Served()));
+    EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
+    EXPECT_EQ(run_.CloseWithYes(), 0);
+    EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
 }
