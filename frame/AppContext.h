@@ -11,8 +11,6 @@
 
 class CMainWindow;
 class UI_VW;
-class DLG_CAR_INFO;
-class CUpdateFileList;
 
 // The one process-wide record of the main program: window, settings, identity,
 // drives and card, server answers and the update's shared state. Reached through
@@ -58,8 +56,6 @@ struct AppContext {
     std::string m_selfUpdateUrl;
 
     // Update workflow and server answers
-    DLG_CAR_INFO* m_pCarInfo = nullptr;
-    char m_pathBuf[512] = {};
     std::string m_naviSubPath;
     std::string m_fileName;
     bool m_formatResult = false;
@@ -68,8 +64,6 @@ struct AppContext {
     std::string m_updateEndTime;
     std::string m_accessToken;
     std::string m_resp_update_id;
-    // The update's file lists (update/UpdateGlobals.h binds the one list at its first use).
-    CUpdateFileList* m_updateFiles = nullptr;
 
     // Vehicle: the model table and the chosen vehicle
     RECORD_ARRAY m_models;  // ModelRecord entries

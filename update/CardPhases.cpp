@@ -1,12 +1,13 @@
 // The update screen's card phases: formatting the card or deleting its old update data,
 // then copying the new files onto it and handing over to the final screen. Each phase
-// runs on a worker; the worker's end reaches the screen through the pending state.
+// runs on a job; the job's completion is posted to the UI thread and handled as it
+// arrives (the transitions are UpdateStateMachine's).
 //
-//  DOWNLOAD_END --format--> FORMAT_START --worker--> FORMAT_END ----ok----> COPY_START
-//       \                                               \--failed: "재시도", back to DOWNLOAD_END
-//        \--delete--> SDCARD_DROP_START --worker--> SDCARD_DROP_END --ok--> COPY_START
-//                                                      \--unreadable/too small: "재시도"
-//  COPY_START --worker--> COPY_END, COPY_FINISH --> final screen
+//  DOWNLOAD_END --format--> FORMAT_START --job--> FORMAT_END ----ok----> COPY_START
+//       \                                            \--failed: "재시도", back to DOWNLOAD_END
+//        \--delete--> SDCARD_DROP_START --job--> SDCARD_DROP_END --ok--> COPY_START
+//                           \--unreadable/too small: "재시도", back to DOWNLOAD_END
+//  COPY_START --job--> COPY_END --> COPY_FINISH (card updated) --> final screen
 //  No card, a card that is not FAT32, too small, or a list it cannot hold: final screen.
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "frame/CopyText.h"
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/FrameServices.h"
+#include "frame/Invariant.h"
 #include "frame/Log.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
@@ -96,7 +98,7 @@ bool DLG_CAR_INFO::RefuseCardTooSmallToFormat(const platform::Volume& volume) {
 void DLG_CAR_INFO::RetryCardPhase() {
     SetStartButtonRetry(true);
     ShowActions(true);
-    SetUpdateState(CURRENT_STATE_DOWNLOAD_END);
+    m_machine.Handle(UpdateEvent::CardPhaseFailed);
 }
 
 void DLG_CAR_INFO::onFormatStart() {
@@ -105,11 +107,6 @@ void DLG_CAR_INFO::onFormatStart() {
         return;
     }
     LogBoth("onFormatStart()");
-    if (m_currentState != CURRENT_STATE_DOWNLOAD_END) {
-        SetStartButtonRetry(true);
-        SetUpdateState(CURRENT_STATE_READY);
-        return;
-    }
     if (RefuseListTheCardCannotHold()) return;
     // The card the user chose is the one checked, formatted and written.
     const std::string root = CardRoot();
@@ -124,7 +121,7 @@ void DLG_CAR_INFO::onFormatStart() {
     if (RefuseCardTooSmallToFormat(*volume)) return;
     m_formattedCard = *volume;
     LogBoth("다운로드가 완료된 상태. 포맷 시작.");
-    SetUpdateState(CURRENT_STATE_FORMAT_START);
+    m_machine.Handle(UpdateEvent::FormatBegins);
     ShowWaitOverlay();
     SetWaitText(WaitText("포맷", root).c_str(), 0);
     m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, false);
@@ -141,16 +138,17 @@ void DLG_CAR_INFO::onFormatStart() {
 }
 
 void DLG_CAR_INFO::OnFormatWorkerDone(bool formatted) {
+    AssertThread(ThreadRole::Ui, __func__);
     CloseWaitOverlay();
     GetAppContext()->m_formatResult = formatted;
-    AsyncChangeCurrentUpdateState(CURRENT_STATE_FORMAT_END);
+    DoChangeCurrentUpdateState(CURRENT_STATE_FORMAT_END);
 }
 
 void DLG_CAR_INFO::onFormatEnd() {
     LogBoth("onFormatEnd()");
     CloseWaitOverlay();
     RedrawNow();
-    SetUpdateState(CURRENT_STATE_FORMAT_END);
+    m_machine.Handle(UpdateEvent::FormatEnded);
     m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, true);
     AppContext& context = *GetAppContext();
     m_driveCount = ScanRemovableDrives();
@@ -177,7 +175,6 @@ void DLG_CAR_INFO::FollowFormattedCard(const std::string& root) {
     AppContext& context = *GetAppContext();
     CopyText(context.m_naviPath, root);
     if (platform::WithTrailingSlash(context.m_selectedDrive) == before) CopyText(context.m_selectedDrive, root);
-    m_targetRoot = root;
 }
 
 void DLG_CAR_INFO::onSDCardDropStart() {
@@ -202,7 +199,7 @@ void DLG_CAR_INFO::onSDCardDropStart() {
         onCopyFinish();
         return;
     }
-    SetUpdateState(CURRENT_STATE_SDCARD_DROP_START);
+    m_machine.Handle(UpdateEvent::DeleteBegins);
     ShowWaitOverlay();
     SetWaitText(WaitText("삭제", root).c_str(), 0);
     params.listBytes = list.m_totalBytes;
@@ -220,9 +217,10 @@ void DLG_CAR_INFO::onSDCardDropStart() {
 }
 
 void DLG_CAR_INFO::OnDeleteWorkerDone(int result) {
+    AssertThread(ThreadRole::Ui, __func__);
     GetAppContext()->m_sdDeleteResult = result;
-    AsyncChangeCurrentUpdateState(CURRENT_STATE_SDCARD_DROP_END);
     CloseWaitOverlay();
+    DoChangeCurrentUpdateState(CURRENT_STATE_SDCARD_DROP_END);
 }
 
 void DLG_CAR_INFO::onSDCardDropEnd() {
@@ -231,7 +229,7 @@ void DLG_CAR_INFO::onSDCardDropEnd() {
     RedrawNow();
     const int result = GetAppContext()->m_sdDeleteResult;
     if (result == kSdDeleted) {
-        SetUpdateState(CURRENT_STATE_SDCARD_DROP_END);
+        m_machine.Handle(UpdateEvent::DeleteEnded);
         onCopyStart();
         return;
     }
@@ -241,14 +239,11 @@ void DLG_CAR_INFO::onSDCardDropEnd() {
 
 void DLG_CAR_INFO::onCopyStart() {
     LogBoth("onCopyStart()");
-    SetUpdateState(CURRENT_STATE_COPY_START);
+    m_machine.Handle(UpdateEvent::CopyBegins);
     AppContext& context = *GetAppContext();
     platform::CreateFolders(ModelFolderPath());
     const std::string root = CardRoot();
     if (context.m_naviPath[0] == '\0') CopyText(context.m_naviPath, root);
-    m_copyCurBytes = m_copyCurSize = m_copyTotalBytes = m_copyPrevBytes = 0;
-    m_copiedCount = 0;
-    m_verifyPercent = -1;
     const CUpdateFileList& list = UpdateFiles();
     if (list.m_fileList.empty()) {
         // Nothing to put on the card: the update ends without claiming a copy.
@@ -296,71 +291,37 @@ void DLG_CAR_INFO::onCopyStart() {
 }
 
 void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
+    AssertThread(ThreadRole::Ui, __func__);
     if (result.rootMissing) {
         m_messageShowing = true;
         SystemMessageBox(kCardRootMissingMessage, "노르베일", MB_OK);
         m_messageShowing = false;
     }
-    TakeCopyResult(m_outcome, result, static_cast<int>(UpdateFiles().m_fileList.size()));
-    if (!m_outcome.verified) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
-    AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_END);
-    AsyncChangeCurrentUpdateState(CURRENT_STATE_COPY_FINISH);
+    m_machine.TakeCopyResult(result, static_cast<int>(UpdateFiles().m_fileList.size()));
+    if (!m_machine.Outcome().verified) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
+    // The copy has ended, then the update finishes: both steps run, in this order.
+    DoChangeCurrentUpdateState(CURRENT_STATE_COPY_END);
+    DoChangeCurrentUpdateState(CURRENT_STATE_COPY_FINISH);
 }
 
 void DLG_CAR_INFO::OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
-    const std::uint64_t value = static_cast<std::uint64_t>(b) << 32 | a;
-    switch (type) {
-        case kCopyEventBytes:
-            m_lastWorkerEvent = type;
-            m_copyCurBytes = value;
-            if (value != 0) m_copyTotalBytes += value - m_copyPrevBytes;
-            m_copyPrevBytes = value;
-            return;
-        case kCopyEventFileSize:
-            m_copyCurSize = value;
-            m_copyPrevBytes = 0;
-            return;
-        case kCopyEventVerify: m_verifyPercent = static_cast<int>(a); return;
-        case kCopyEventFileDone: OnCopyEvent(type, text, value == 0); return;
-        default: OnCopyEvent(type, text, false);
-    }
-}
-
-void DLG_CAR_INFO::OnCopyEvent(int type, const std::string& text, bool failed) {
-    switch (type) {
-        case kCopyEventEnd: LogBoth("업데이트 완료."); break;
-        case kCopyEventNextFile:
-            if (!text.empty()) {
-                const std::size_t slash = text.find_last_of("/\\");
-                m_progress.curFileName = slash == std::string::npos ? text : text.substr(slash + 1);
-            }
-            break;
-        case kCopyEventFileDone:
-            m_copyCurBytes = 0;
-            if (failed) {
-                LogBoth(text + " 복사실패.");
-            } else {
-                LogBoth(text + " 복사완료.");
-                ++m_copiedCount;
-            }
-            break;
-        default: break;
-    }
-    m_lastWorkerEvent = type;
+    AssertThread(ThreadRole::Ui, __func__);
+    const std::string line = m_machine.TakeCopyEvent(type, a, b, text);
+    if (!line.empty()) LogBoth(line);
 }
 
 void DLG_CAR_INFO::onCopyEnd() {
     LogBoth("onCopyEnd()");
     if (GetWaitOverlay()) CloseWaitOverlay();
-    SetUpdateState(CURRENT_STATE_COPY_END);
+    m_machine.Handle(UpdateEvent::CopyEnded);
 }
 
 void DLG_CAR_INFO::onCopyFinish() {
     LogBoth("onCopyFinish()");
     GetAppContext()->m_updateEndTime = GetTimeString(false);
-    if (m_outcome.CardUpdated()) {
+    if (m_machine.Outcome().CardUpdated()) {
         ShowMessage(kCopyDoneMessage, "노르베일", MB_ICONERROR);
-        SetUpdateState(CURRENT_STATE_COPY_FINISH);
+        m_machine.Handle(UpdateEvent::CopyFinished);
     }
     OpenFinalScreen();
 }

@@ -10,6 +10,7 @@
 #include "frame/DLG_WAIT_PROGRESS.h"
 #include "frame/FrameServices.h"
 #include "frame/HeaderTexts.h"
+#include "frame/Invariant.h"
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
@@ -35,7 +36,6 @@
 #include "update/DownloadWorker.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/ProgressText.h"
-#include "update/UpdateFlags.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenDrawing.h"
 #include "update/UpdateScreenLinks.h"
@@ -103,29 +103,21 @@ DLG_CAR_INFO::DLG_CAR_INFO() : DLG_BASE(DLG_CAR_INFO_ID) {}
 
 DLG_CAR_INFO::~DLG_CAR_INFO() {
     if (g_pUpdateScreen == this) g_pUpdateScreen = nullptr;
-    AppContext* context = GetAppContext();
-    if (context->m_pCarInfo == this) context->m_pCarInfo = nullptr;
 }
 
 int DLG_CAR_INFO::OnCreate() {
+    AssertThread(ThreadRole::Ui, __func__);
     DLG_BASE::OnCreate();
-    g_rebuildFormatToggle = true;
     g_updateKeepAwake.periodSeconds = 60;
     g_updateKeepAwake.stop = false;
     if (!g_updateKeepAwake.IsRunning() && !g_updateKeepAwake.Start()) return 0;
 
     AppContext& context = *GetAppContext();
-    context.m_pCarInfo = this;
     m_modelFolder = context.m_fileName;
     m_modelCode = context.m_modelCode;
     m_modelName = context.m_modelName;
     m_submodelName = context.m_submodelName;
     m_picture = FindSubmodelValue(context.m_modelCode, context.m_submodelCode);
-    // The card to write: the volume of the card path the user confirmed, else the
-    // selected drive.
-    m_targetRoot = context.m_selectedDrive;
-    if (context.m_naviPath[0] != '\0')
-        if (std::optional<platform::Volume> volume = platform::VolumeOfPath(context.m_naviPath)) m_targetRoot = volume->root;
     m_driveCount = context.m_drives.Count();
 
     LoadImages();
@@ -220,11 +212,6 @@ std::string DLG_CAR_INFO::StartButtonLabel() const {
     return button ? button->m_pszText : std::string();
 }
 
-void DLG_CAR_INFO::SetUpdateState(int state) {
-    m_currentState = state;
-    if (const char* line = UpdateStateLogLine(state)) LogBoth(line);
-}
-
 bool DLG_CAR_INFO::CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes) {
     const std::optional<std::uint64_t> free = FreeBytesAt(path);
     if (!free) {
@@ -263,17 +250,17 @@ bool DLG_CAR_INFO::StartDownload(const std::string& folder) {
     return StartDownloadWorker([params = std::move(params)] { RunDownloadWorker(params); });
 }
 
-void DLG_CAR_INFO::TakeListTotals() {
+DownloadProgress DLG_CAR_INFO::ListTotals() const {
     const CUpdateFileList& list = UpdateFiles();
-    m_progress.fileCount = list.Count();
-    m_progress.downloadCount = list.DownloadCount();
-    m_progress.totalBytes = list.m_totalBytes;
-    m_progress.completeCount = list.m_completeCount;
-    m_progress.completeBytes = list.m_completeBytes;
-    m_progress.partialBytes = list.m_partialBytes;
+    DownloadProgress totals;
+    totals.fileCount = list.Count();
+    totals.downloadCount = list.DownloadCount();
+    totals.totalBytes = list.m_totalBytes;
+    totals.completeCount = list.m_completeCount;
+    totals.completeBytes = list.m_completeBytes;
+    totals.partialBytes = list.m_partialBytes;
+    return totals;
 }
-
-void DLG_CAR_INFO::ResetCounters() { m_progress.ResetCounters(); }
 
 void DLG_CAR_INFO::ShowActions(bool on) {
     m_actionCc.SetVisible(on);
@@ -326,7 +313,7 @@ void DLG_CAR_INFO::EndProgramUpToDate() {
 }
 
 int DLG_CAR_INFO::OnStartButton() {
-    switch (m_currentState) {
+    switch (m_machine.State()) {
         case CURRENT_STATE_READY:
             if (FormatSelected() && ShowMessage(kFormatWarning, "SD 카드 포맷", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
                 m_actionCc.ChangeItemFlags(kFolderButton, UI_ENABLED, true);
@@ -339,21 +326,20 @@ int DLG_CAR_INFO::OnStartButton() {
         case CURRENT_STATE_DOWNLOAD_RESUME: OnDownloadEvent(kEventPause, 0, 0, {}); return 1;
         case CURRENT_STATE_DOWNLOAD_PAUSE: OnDownloadEvent(kEventResume, 0, 0, {}); return onDownloadStart();
         case CURRENT_STATE_DOWNLOAD_END: onDownloadEnd(); return 1;
-        case CURRENT_STATE_GET_MODEL_INFO_END: return onGetModelInfoEnd();
         default: return 1;
     }
 }
 
 int DLG_CAR_INFO::onGetModelInfoStart() {
     LogBoth("onGetModelInfoStart()");
-    SetUpdateState(CURRENT_STATE_GET_MODEL_INFO);
+    m_machine.Handle(UpdateEvent::ListFetchBegins);
     ShowWaitOverlay();
     SetWaitTexts(kWaitListTitle, kWaitListDetail, 0);
     const int result = GetModelInfo();
     CloseWaitOverlay();
     RedrawNow();
     if (result == -1) {
-        SetUpdateState(CURRENT_STATE_READY);
+        m_machine.Handle(UpdateEvent::ListFetchFailed);
         return 0;
     }
     return onGetModelInfoEnd();
@@ -361,128 +347,99 @@ int DLG_CAR_INFO::onGetModelInfoStart() {
 
 int DLG_CAR_INFO::onGetModelInfoEnd() {
     LogBoth("onGetModelInfoEnd()");
-    SetUpdateState(CURRENT_STATE_GET_MODEL_INFO_END);
+    m_machine.Handle(UpdateEvent::ListsFetched);
     return onDownloadStart();
 }
 
 int DLG_CAR_INFO::onDownloadStart() {
     LogBoth("onDownloadStart()");
-    TakeListTotals();
-    if (m_progress.downloadCount < 1) {
+    m_machine.TakeListTotals(ListTotals());
+    const DownloadProgress& p = m_machine.Progress();
+    if (p.downloadCount < 1) {
         onDownloadEnd();
         return 1;
     }
     // The space still needed: what is not yet on disk. Whole files and the parts
     // already there need none.
-    const DownloadProgress& p = m_progress;
     const std::uint64_t present = std::max(p.BytesDone(), p.completeBytes + p.partialBytes);
     const std::uint64_t needed = p.totalBytes > present ? p.totalBytes - present : 0;
-    const bool resuming = m_lastWorkerEvent == kEventResume;
+    // A download starts after a list fetch, or resumes from the pause (the resume press).
+    const bool resuming = m_machine.State() == CURRENT_STATE_DOWNLOAD_PAUSE;
     if (!CheckFreeDiskSpace(GetAppContext()->m_downloadPath, needed)) {
         ShowMessage(kNoSpaceMessage, nullptr, MB_OK);
-        if (resuming) {
-            SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
-            SetStartButtonResume(true);
-            return 1;
-        }
-        SetUpdateState(CURRENT_STATE_READY);
-        return 0;
+        m_machine.Handle(UpdateEvent::NoRoomToDownload);
+        if (!resuming) return 0;
+        SetStartButtonResume(true);
+        return 1;
     }
-    ResetCounters();
-    SetUpdateState(m_currentState == CURRENT_STATE_DOWNLOAD_PAUSE ? CURRENT_STATE_DOWNLOAD_RESUME
-                                                                  : CURRENT_STATE_DOWNLOAD_START);
+    m_machine.Handle(UpdateEvent::DownloadBegins);
     SetStartButtonPause(true);
-    if (m_lastWorkerEvent != 0 && !resuming) {
-        SetUpdateState(CURRENT_STATE_READY);
-        return 0;
-    }
     const std::string folder = ModelFolderPath();
     platform::CreateFolders(folder);
     DownloadEventRelay::Install(platform::WindowHost::Current(), DeliverToScreen);
     if (!StartDownload(folder)) {
         // A worker still ending: the user can press again.
-        SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
+        m_machine.Handle(UpdateEvent::DownloadPaused);
         SetStartButtonResume(true);
     }
     return 1;
 }
 
 void DLG_CAR_INFO::onDownloadEnd() {
+    AssertThread(ThreadRole::Ui, __func__);
     LogBoth("onDownloadEnd()");
-    SetUpdateState(CURRENT_STATE_DOWNLOAD_END);
+    m_machine.Handle(UpdateEvent::DownloadEnded);
     ShowActions(false);
-    m_progress.ClearCurrentFile();
     // The outcome starts here: whether a card is there now decides the rest of the road,
     // whatever becomes of the card's mount once the copy has unmounted it.
-    m_outcome = UpdateOutcome{};
-    m_outcome.cardPresent = CardPresent();
-    if (m_outcome.cardPresent) {
+    m_machine.BeginOutcome(CardPresent());
+    if (m_machine.Outcome().cardPresent) {
         if (FormatSelected())
             onFormatStart();
         else
             onSDCardDropStart();
         return;
     }
-    m_outcome.failedFiles = m_progress.FailedCount();
     GetAppContext()->m_updateEndTime = GetTimeString(false);
     OpenFinalScreen();
 }
 
 void DLG_CAR_INFO::OpenFinalScreen() {
-    const UpdateOutcome outcome = m_outcome;
+    const UpdateOutcome outcome = m_machine.Outcome();
     Close();
     Destroy();  // deletes this object
     if (const auto& show = GetUpdateScreenLinks().showFinalScreen) show(outcome);
     RedrawNow();
 }
 
-void DLG_CAR_INFO::AsyncChangeCurrentUpdateState(int state) {
-    TraceLog("AsyncChangeCurrentUpdateState() ... %d", state);
-    DebugLog("DoChangeCurrentUpdateState() ... %d[%d]", state, __LINE__);
-    m_pendingState = state;
-}
-
-void DLG_CAR_INFO::DoChangeCurrentUpdateState() {
+void DLG_CAR_INFO::DoChangeCurrentUpdateState(UpdateState requested) {
+    AssertThread(ThreadRole::Ui, __func__);
+    TraceLog("AsyncChangeCurrentUpdateState() ... %d", StateNumber(requested));
+    DebugLog("DoChangeCurrentUpdateState() ... %d[%d]", StateNumber(requested), __LINE__);
     LogBoth("DoChangeCurrentUpdateState()");
-    const int pending = m_pendingState.exchange(-1);
-    switch (pending) {
-        case CURRENT_STATE_DOWNLOAD_END: onDownloadEnd(); break;
+    switch (requested) {
         case CURRENT_STATE_FORMAT_END: onFormatEnd(); break;
         case CURRENT_STATE_COPY_END: onCopyEnd(); break;
         case CURRENT_STATE_COPY_FINISH: onCopyFinish(); break;
         case CURRENT_STATE_SDCARD_DROP_END: onSDCardDropEnd(); break;
-        default: break;
+        default: Require(false, "a job completes with the state it ended", __func__);
     }
 }
 
 void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text) {
-    m_lastWorkerEvent = code;
-    const std::uint64_t value = static_cast<std::uint64_t>(b) << 32 | a;
+    AssertThread(ThreadRole::Ui, __func__);
+    const auto now = static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow());
+    const std::string line = m_machine.TakeDownloadEvent(code, a, b, text, now);
+    if (!line.empty()) LogBoth(line.c_str());
     switch (code) {
         case kEventAllHandled: OnAllHandled(); break;
-        case kEventFileStart: m_progress.OnFileStart(value); break;
-        case kEventBytes:
-            // The worker names the file whose bytes it found on disk; the downloader's blocks come without a name.
-            m_progress.OnBytes(a, static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow()), !text.empty());
-            break;
-        case kEventFileProgress: m_progress.OnFileProgress(text.c_str(), value); break;
         case kEventRequestFailed: OnWorkerLeft(static_cast<std::int32_t>(a)); break;
         case kEventPause:
             SetStartButtonResume(false);
             RequestDownloadPause();
-            SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
-            m_progress.MarkPause();
+            m_machine.Handle(UpdateEvent::DownloadPaused);
             break;
-        case kEventResume:
-            SetStartButtonPause(true);
-            m_progress.MarkResume();
-            break;
-        case kEventResumeOffset: m_progress.OnResumeOffset(value); break;
-        case kEventFileDone: {
-            const std::string line = m_progress.OnFileDone(a, b, text.c_str());
-            if (!line.empty()) LogBoth(line.c_str());
-            break;
-        }
+        case kEventResume: SetStartButtonPause(true); break;
         default: break;
     }
 }
@@ -491,6 +448,7 @@ void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, c
 // full disk the downloader already reported (31004), a page not found (-404) or another
 // failure. Every way out leaves the screen paused with "이어받기", so a press resumes.
 void DLG_CAR_INFO::OnWorkerLeft(int result) {
+    AssertThread(ThreadRole::Ui, __func__);
     LogBoth("일시 정지 상태. 다운로드 종료.");
     if (result == kDownloadNotFound) {
         m_messageShowing = true;
@@ -504,20 +462,16 @@ void DLG_CAR_INFO::OnWorkerLeft(int result) {
         m_messageShowing = false;
     }
     if (g_pUpdateScreen != this) return;
-    if (m_currentState != CURRENT_STATE_DOWNLOAD_PAUSE) {
-        m_progress.MarkPause();
-        SetUpdateState(CURRENT_STATE_DOWNLOAD_PAUSE);
-    }
+    m_machine.Handle(UpdateEvent::DownloadPaused);
     SetStartButtonResume(true);
 }
 
 void DLG_CAR_INFO::OnAllHandled() {
-    if (m_progress.FailedCount() > 0 && ShowMessage(kRetryQuestion, "다운로드 실패", MB_YESNO) == IDYES) {
-        for (const std::string& path : m_progress.failedFiles)
+    const DownloadProgress& progress = m_machine.Progress();
+    if (progress.FailedCount() > 0 && ShowMessage(kRetryQuestion, "다운로드 실패", MB_YESNO) == IDYES) {
+        for (const std::string& path : progress.failedFiles)
             if (platform::PathExists(path)) platform::RemoveFile(path);
-        m_progress.failedFiles.clear();
-        m_lastWorkerEvent = 0;
-        SetUpdateState(CURRENT_STATE_READY);
+        m_machine.Handle(UpdateEvent::RetryFailedFiles);
         onGetModelInfoStart();
         return;
     }
@@ -556,7 +510,7 @@ int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
     if (code != UI_NOTIFY_CLICKED) return 0;
     switch (id) {
         case kStartButton: {
-            if (m_currentState == CURRENT_STATE_READY && CardPresent() && CardIsUpToDate()) {
+            if (m_machine.State() == CURRENT_STATE_READY && CardPresent() && CardIsUpToDate()) {
                 ShowMessage(kUpToDateMessage, "SD 업데이트", MB_OK);
                 EndProgramUpToDate();
                 return 1;
@@ -593,22 +547,26 @@ int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
 // A format cannot be interrupted half way without spoiling the card: while the helper
 // runs, the window manager's close is ignored like the disabled close button.
 int DLG_CAR_INFO::OnWindowClose() {
-    if (m_currentState != CURRENT_STATE_FORMAT_START) return 0;
+    if (m_machine.State() != CURRENT_STATE_FORMAT_START) return 0;
     TraceLog("포맷 작업 중: 창 닫기 무시.");
     return 1;
 }
 
+// The tick looks for cards only until the card phases begin: from then on the card is
+// the one the phases work on, and the copy's own eject must not make it "no card".
 void DLG_CAR_INFO::OnTick() {
-    const int drives = ScanRemovableDrives();
-    if (drives != m_driveCount) {
-        m_driveCount = drives;
-        g_rebuildFormatToggle = true;
+    AssertThread(ThreadRole::Ui, __func__);
+    const UpdateState state = m_machine.State();
+    if (StateNumber(state) <= StateNumber(CURRENT_STATE_DOWNLOAD_END) || state == CURRENT_STATE_GET_MODEL_INFO ||
+        state == CURRENT_STATE_GET_MODEL_INFO_END) {
+        const int drives = ScanRemovableDrives();
+        if (drives != m_driveCount) {
+            m_driveCount = drives;
+            BuildFormatToggle();
+        }
     }
-    if (m_pendingState != -1) {
-        DoChangeCurrentUpdateState();
-        if (g_pUpdateScreen != this) return;
-    }
-    switch (m_currentState) {
+    AdvanceBusy();
+    switch (state) {
         case CURRENT_STATE_FORMAT_START:
         case CURRENT_STATE_FORMAT_END:
         case CURRENT_STATE_SDCARD_DROP_START:
@@ -661,32 +619,39 @@ void DLG_CAR_INFO::DrawPanel(XDC* dc) {
 
 void DLG_CAR_INFO::DrawProgress(XDC* dc) {
     UpdateProgressView view;
-    view.state = m_currentState;
+    view.state = m_machine.State();
     view.cardPresent = CardPresent();
-    view.lastWorkerEvent = m_lastWorkerEvent;
-    view.download = &m_progress;
-    view.copyTotalBytes = m_copyTotalBytes;
-    view.copyCurBytes = m_copyCurBytes;
-    view.copyCurSize = m_copyCurSize;
-    view.copiedCount = m_copiedCount;
-    view.verifyPercent = m_verifyPercent;
+    view.lastWorkerEvent = m_machine.LastWorkerEvent();
+    view.download = &m_machine.Progress();
+    view.copyTotalBytes = m_machine.CopyTotalBytes();
+    view.copyCurBytes = m_machine.CopyCurBytes();
+    view.copyCurSize = m_machine.CopyCurSize();
+    view.copiedCount = m_machine.CopiedCount();
+    view.verifyPercent = m_machine.VerifyPercent();
     DrawUpdateProgress(dc, view);
 }
 
-void DLG_CAR_INFO::DrawBusy(XDC* dc) {
-    if (m_messageShowing) return;
-    switch (m_currentState) {
+bool DLG_CAR_INFO::BusyShown() const {
+    if (m_messageShowing) return false;
+    switch (m_machine.State()) {
         case CURRENT_STATE_READY:
         case CURRENT_STATE_DOWNLOAD_END:
         case CURRENT_STATE_COPY_END:
-        case CURRENT_STATE_COPY_FINISH: return;
-        default: break;
+        case CURRENT_STATE_COPY_FINISH: return false;
+        default: return true;
     }
+}
+
+void DLG_CAR_INFO::AdvanceBusy() {
     const int frames = m_busy.Width() / kBusyCell;
-    if (frames <= 0) return;
-    if (m_busyFrame >= frames) m_busyFrame = 0;
-    m_busy.Draw(dc, kBusyX, kBusyY, m_busyFrame, 0, 0);
-    if (m_currentState != CURRENT_STATE_DOWNLOAD_PAUSE && ++m_busyFrame >= frames) m_busyFrame = 0;
+    if (!BusyShown() || frames <= 0 || m_machine.State() == CURRENT_STATE_DOWNLOAD_PAUSE) return;
+    m_busyFrame = (m_busyFrame + 1) % frames;
+}
+
+void DLG_CAR_INFO::DrawBusy(XDC* dc) {
+    const int frames = m_busy.Width() / kBusyCell;
+    if (!BusyShown() || frames <= 0) return;
+    m_busy.Draw(dc, kBusyX, kBusyY, m_busyFrame % frames, 0, 0);
 }
 
 void DLG_CAR_INFO::Draw() {
@@ -698,7 +663,6 @@ void DLG_CAR_INFO::Draw() {
     images[14].Draw(dc, 0, 128, 0, 0, 0);
     m_titleCc.PaintAll(dc);
     if (m_actionCc.m_visible) m_actionCc.PaintAll(dc);
-    if (g_rebuildFormatToggle.exchange(false)) BuildFormatToggle();
     if (m_toggleCc.m_visible) m_toggleCc.PaintAll(dc);
     DrawPicture(dc);
     DrawPanel(dc);

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,26 +11,20 @@
 #include "uikit/XBMP.h"
 #include "update/DownloadProgress.h"
 #include "update/ModelInfoOperations.h"
-#include "update/UpdateOutcome.h"
-#include "update/UpdateState.h"
+#include "update/UpdateStateMachine.h"
 
 class XDC;
 class JobEventRelay;
 struct CopyWorkerResult;
 
-// The update screen: it owns the whole update of one vehicle. It fetches the file
-// lists, downloads what is missing into the download folder on a worker, then (with a
+// The update screen: lifecycle, input and drawing of the update of one vehicle. The
+// update's state, counters and outcome belong to its state machine (UpdateStateMachine,
+// with the table of transitions); the screen turns presses and the jobs' events and
+// completions into its events, and does what each state asks: it fetches the file
+// lists, downloads what is missing into the download folder on a job, then (with a
 // card) formats the card or deletes its old data and copies the new files, and hands
-// over to the final screen. Without a card it only downloads. Workers reach it on the
-// UI thread: download events in the order sent, the other workers through the pending
-// state that the tick takes.
-//
-//  state              start button does          the worker / tick moves on to
-//  READY              list fetch, then download  GET_MODEL_INFO(_END) -> DOWNLOAD_START
-//  DOWNLOAD_START/    pause (event 70)           DOWNLOAD_PAUSE; event 20 -> DOWNLOAD_END
-//   _RESUME
-//  DOWNLOAD_PAUSE     resume (event 80)          DOWNLOAD_RESUME
-//  DOWNLOAD_END       the card phase again       FORMAT_* or SDCARD_DROP_* -> COPY_* -> final
+// the outcome to the final screen. Without a card it only downloads. Jobs reach it only
+// on the UI thread: their events in the order sent, their completions as they arrive.
 class DLG_CAR_INFO : public DLG_BASE {
 public:
     enum : int {
@@ -50,6 +43,7 @@ public:
 
     int OnCreate() override;
     void OnDestroy() override;
+    // Reads the machine and the widgets; changes nothing.
     void Draw() override;
     int OnCommand(int id, int code, std::intptr_t param) override;
     void OnTick() override;
@@ -59,50 +53,22 @@ public:
     int OnKeyDown(int key) override;
     int OnWindowClose() override;
 
-    virtual void SetUpdateState(int state);
-    int GetUpdateState() const { return m_currentState; }
+    const UpdateStateMachine& Machine() const { return m_machine; }
+    UpdateState GetUpdateState() const { return m_machine.State(); }
     // Free space available to the user at `path` is at least `bytes`.
     virtual bool CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes);
-    virtual void ReleaseImages();
     // The server's version and the download folder's (see update data); the result is
     // not used by the screen.
     virtual int LoadVersionInfo();
     // Fetches both file lists: -1 on failure, 1 when some file needs downloading, 0 if none.
     virtual int GetModelInfo();
     // A download event, on the UI thread in the order the worker sent it.
-    virtual void OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text);
-    // A copy event (update/CopyEvents.h), on the UI thread in the order the worker sent it.
-    virtual void OnCopyEvent(int type, const std::string& text, bool failed);
-    virtual void ResetCounters();
-    virtual void ShowActions(bool on);
-    virtual int OnStartButton();
-    // From a worker (any thread): the state the screen should take at its next tick.
-    virtual void AsyncChangeCurrentUpdateState(int state);
-    virtual void DoChangeCurrentUpdateState();
-
-    virtual int onGetModelInfoStart();
-    virtual int onGetModelInfoEnd();
-    virtual int onDownloadStart();
-    virtual void onDownloadEnd();
-    // The card phases: formatting or deleting the old data, then copying.
-    virtual void onSDCardDropStart();
-    virtual void onSDCardDropEnd();
-    virtual void onFormatStart();
-    virtual void onFormatEnd();
-    virtual void onCopyStart();
-    virtual void onCopyEnd();
-    virtual void onCopyFinish();
-
-    // The copy worker's event as it arrives: the counters, then OnCopyEvent.
+    void OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text);
+    // The copy job's event as it arrives, on the UI thread in the order sent.
     void OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text);
-
     // The download worker left before the end of its list with the downloader's result
     // (0: a pause between files).
     void OnWorkerLeft(int result);
-
-    void SetStartButtonPause(bool enable);
-    void SetStartButtonResume(bool enable);
-    void SetStartButtonRetry(bool enable);
 
     bool CardPresent() const;
     bool FormatSelected() const;
@@ -110,41 +76,40 @@ public:
     std::string ModelFolderPath() const;
     // The label of the start button now.
     std::string StartButtonLabel() const;
-
-    int m_currentState = CURRENT_STATE_READY;
-    std::atomic<int> m_pendingState{-1};
-    int m_lastWorkerEvent = 0;
-    std::string m_targetRoot;
-    std::string m_modelFolder;
-    std::string m_modelCode, m_modelName, m_submodelName;
-    XBMP* m_picture = nullptr;  // the model table's picture of the vehicle
-    bool m_messageShowing = false;
-    DownloadProgress m_progress;
-    int m_busyFrame = 0;
-    // The copy: bytes of the current file, its size, bytes over all files, the current
-    // file's previous progress value, files copied with the right size.
-    std::uint64_t m_copyCurBytes = 0, m_copyCurSize = 0, m_copyTotalBytes = 0, m_copyPrevBytes = 0;
-    int m_copiedCount = 0;
-    int m_verifyPercent = -1;  // the read-back's progress; -1 before it begins
-    // How the update ended so far: taken when the card phases begin, completed by the copy,
-    // and handed to the final screen.
-    UpdateOutcome m_outcome;
-    int m_driveCount = 0;
-    platform::Volume m_formattedCard;  // the card as it was when its format began
+    // The keyboard's focus stop (see KeyboardFocus), -1 without one.
+    int FocusedStop() const { return m_keys.FocusedStop(); }
 
     UICC m_actionCc;
     UICC m_toggleCc;
     UICC m_titleCc;
-    KeyboardFocus m_keys;
 
 protected:
     // Starts the download worker over the lists into `folder`; false when none started.
     virtual bool StartDownload(const std::string& folder);
     // The list's totals for the progress (entries, bytes, what is already there).
-    virtual void TakeListTotals();
+    virtual DownloadProgress ListTotals() const;
 
 private:
-    // The card phases (update/CardPhases.cpp).
+    int OnStartButton();
+    int onGetModelInfoStart();
+    int onGetModelInfoEnd();
+    int onDownloadStart();
+    void onDownloadEnd();
+    // The card phases (update/CardPhases.cpp): formatting or deleting the old data, then copying.
+    void onSDCardDropStart();
+    void onSDCardDropEnd();
+    void onFormatStart();
+    void onFormatEnd();
+    void onCopyStart();
+    void onCopyEnd();
+    void onCopyFinish();
+    // A job's completion asks for the state it ended: handled at once, on the UI thread.
+    void DoChangeCurrentUpdateState(UpdateState requested);
+
+    void SetStartButtonPause(bool enable);
+    void SetStartButtonResume(bool enable);
+    void SetStartButtonRetry(bool enable);
+    void ShowActions(bool on);
     bool RefuseListTheCardCannotHold();
     bool RefuseCardTooSmallToFormat(const platform::Volume& volume);
     void RetryCardPhase();
@@ -158,6 +123,7 @@ private:
     void CreateButtons();
     void BuildFormatToggle();
     void LoadImages();
+    void ReleaseImages();
     // Shows a message box from a failure handler; the busy animation rests meanwhile.
     int ShowMessage(const char* text, const char* caption, unsigned type);
     bool CardIsUpToDate() const;
@@ -168,11 +134,23 @@ private:
     void GoHome();
     void OpenFinalScreen();
     void DisableSideButtons();
+    // The busy animation moves on one picture, in the states that show it.
+    void AdvanceBusy();
+    bool BusyShown() const;
     void DrawPanel(XDC* dc);
     void DrawPicture(XDC* dc);
     void DrawProgress(XDC* dc);
     void DrawBusy(XDC* dc);
 
+    UpdateStateMachine m_machine;
+    std::string m_modelFolder;
+    std::string m_modelCode, m_modelName, m_submodelName;
+    XBMP* m_picture = nullptr;  // the model table's picture of the vehicle
+    bool m_messageShowing = false;
+    int m_busyFrame = 0;
+    int m_driveCount = 0;
+    platform::Volume m_formattedCard;  // the card as it was when its format began
+    KeyboardFocus m_keys;
     ModelInfoOperations m_modelInfo;
     XBMP m_busy;
     XBMP m_titleImages[3];

@@ -1,4 +1,3 @@
 #include "update/UpdateFlags.h"
 
-std::atomic<bool> g_rebuildFormatToggle{false};
 std::atomic<bool> g_downloadStopFlag{false};

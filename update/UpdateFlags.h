@@ -3,9 +3,6 @@
 
 // Process-wide values of the update workflow shared by its screen and its workers.
 
-// Set when the number of removable drives changed: the next draw of the update screen
-// makes its format toggle again.
-extern std::atomic<bool> g_rebuildFormatToggle;
 // Set by a pause request and by the download worker when it leaves early; cleared when
 // a download worker starts.
 extern std::atomic<bool> g_downloadStopFlag;

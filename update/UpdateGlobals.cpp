@@ -12,12 +12,8 @@ CCachedCRCChecker& CrcCache() {
 }
 
 CUpdateFileList& UpdateFiles() {
-    static CUpdateFileList* files = [] {
-        static CUpdateFileList list(CrcCache());
-        GetAppContext()->m_updateFiles = &list;
-        return &list;
-    }();
-    return *files;
+    static CUpdateFileList list(CrcCache());
+    return list;
 }
 
 void SaveCrcCacheIfChanged() { CrcCache().SaveIfChanged(); }

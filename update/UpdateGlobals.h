@@ -4,8 +4,7 @@
 class CUpdateFileList;
 class CCachedCRCChecker;
 
-// The update's process-wide objects. They live as long as the program; the global
-// context's m_updateFiles points at the file list from its first use on.
+// The update's process-wide objects. They live as long as the program.
 CUpdateFileList& UpdateFiles();
 CCachedCRCChecker& CrcCache();
 

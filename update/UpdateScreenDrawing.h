@@ -1,13 +1,15 @@
 #pragma once
 #include <cstdint>
 
+#include "update/UpdateState.h"
+
 class XDC;
 struct DownloadProgress;
 
 // What the update screen's progress area shows: the state, the download counters and,
 // while copying, the copy counters.
 struct UpdateProgressView {
-    int state = 0;
+    UpdateState state = CURRENT_STATE_READY;
     bool cardPresent = false;
     int lastWorkerEvent = 0;
     const DownloadProgress* download = nullptr;

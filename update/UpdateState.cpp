@@ -1,6 +1,6 @@
 #include "update/UpdateState.h"
 
-const char* UpdateStateLogLine(int state) {
+const char* UpdateStateLogLine(UpdateState state) {
     switch (state) {
         case CURRENT_STATE_READY: return "CURRENT_STATE_READY(업데이트 준비) 로 변경";
         case CURRENT_STATE_DOWNLOAD_START: return "CURRENT_STATE_DOWNLOAD_START(다운로드 시작) 으로 변경";

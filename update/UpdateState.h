@@ -3,8 +3,10 @@
 // The download events and their results live with the downloader.
 #include "service/DownloadState.h"
 
-// The update screen's states (10 is not used).
-enum UpdateState : int {
+// The update's states; the numbers are the ones the logs and the result reports carry
+// (10 is not used). The names are brought into the enclosing scope, so they read as
+// they always did, but a state never mixes with a plain number by accident.
+enum class UpdateState : int {
     CURRENT_STATE_READY = 0,
     CURRENT_STATE_DOWNLOAD_START = 1,
     CURRENT_STATE_DOWNLOAD_PAUSE = 2,
@@ -20,7 +22,11 @@ enum UpdateState : int {
     CURRENT_STATE_SDCARD_DROP_START = 13,
     CURRENT_STATE_SDCARD_DROP_END = 14,
 };
+using enum UpdateState;
 
-// The log line written when the screen enters the state; null for the states that
+// The state's number, as the logs write it.
+constexpr int StateNumber(UpdateState state) { return static_cast<int>(state); }
+
+// The log line written when the update enters the state; null for the states that
 // write none.
-const char* UpdateStateLogLine(int state);
+const char* UpdateStateLogLine(UpdateState state);

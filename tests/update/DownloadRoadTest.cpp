@@ -136,7 +136,7 @@ struct ServiceMessages {
 // Presses the start button and waits until the first bytes arrived.
 ::testing::AssertionResult StartAndWaitForBytes(test::FrameHarness& h, DLG_CAR_INFO* screen) {
     h.Click(kStartX, kStartY);
-    if (TickUntil(h, [&] { return screen->m_progress.receivedBytes > 0; })) return ::testing::AssertionSuccess();
+    if (TickUntil(h, [&] { return screen->Machine().Progress().receivedBytes > 0; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no bytes arrived";
 }
 
@@ -190,7 +190,7 @@ TEST_F(DownloadRoadTest, DownloadPauseResumeAndTheFinalScreen) {
     EXPECT_EQ(GetAppContext()->m_resp_update_id.empty(), false);
     h.Click(kStartX, kStartY);
     ASSERT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
-    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_progress.receivedBytes > 0; }));
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->Machine().Progress().receivedBytes > 0; }));
 
     h.Click(kStartX, kStartY);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);

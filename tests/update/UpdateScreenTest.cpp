@@ -36,13 +36,7 @@ public:
         ++listFetches;
         return listResult;
     }
-    void TakeListTotals() override {
-        m_progress.fileCount = totals.fileCount;
-        m_progress.downloadCount = totals.downloadCount;
-        m_progress.totalBytes = totals.totalBytes;
-        m_progress.completeBytes = totals.completeBytes;
-        m_progress.completeCount = totals.completeCount;
-    }
+    DownloadProgress ListTotals() const override { return totals; }
     bool StartDownload(const std::string& folder) override {
         ++workerStarts;
         startedIn = folder;
@@ -238,9 +232,9 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     EXPECT_FALSE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
     EXPECT_FALSE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kFolderButton, UI_ENABLED));
     EXPECT_EQ(Screen()->startedIn, dir_.path() + "/TB_STD");
-    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_progress.curFileName == "a.bin"; }));
-    EXPECT_EQ(screen->m_progress.receivedBytes, 400u);
-    EXPECT_EQ(screen->m_progress.curFileSize, 1000u);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().Progress().curFileName == "a.bin"; }));
+    EXPECT_EQ(screen->Machine().Progress().receivedBytes, 400u);
+    EXPECT_EQ(screen->Machine().Progress().curFileSize, 1000u);
 
     // Pause: the button reads "이어받기" at once and takes presses again once the worker left.
     h->Click(kStartX, kStartY);
@@ -270,14 +264,14 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     const auto startFocused = [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_FOCUSED) != 0; };
     h->Key(platform::InputKind::KeyDown, platform::VK_RETURN);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
-    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_progress.curFileName == "a.bin"; }));
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().Progress().curFileName == "a.bin"; }));
 
     // While downloading the start button ("일시 정지") is the first stop; Space pauses.
     h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
     ASSERT_TRUE(startFocused());
     h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
     EXPECT_FALSE(startFocused());
-    EXPECT_EQ(screen->m_keys.FocusedStop(), 1);
+    EXPECT_EQ(screen->FocusedStop(), 1);
     for (int i = 0; i < 8 && !startFocused(); ++i) h->Key(platform::InputKind::KeyDown, platform::VK_TAB);
     ASSERT_TRUE(startFocused()) << "Tab comes round to the first stop again";
     h->Key(platform::InputKind::KeyDown, platform::VK_SPACE);
@@ -291,9 +285,9 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     // The resumed worker may finish the list (the state ends), and the screen close,
     // within the click.
     if (g_pUpdateScreen == screen) {
-        const int state = screen->GetUpdateState();
-        EXPECT_TRUE(state == CURRENT_STATE_DOWNLOAD_RESUME || state == CURRENT_STATE_DOWNLOAD_END) << state;
-        EXPECT_EQ(screen->m_keys.FocusedStop(), -1);
+        const UpdateState state = screen->GetUpdateState();
+        EXPECT_TRUE(state == CURRENT_STATE_DOWNLOAD_RESUME || state == CURRENT_STATE_DOWNLOAD_END) << StateNumber(state);
+        EXPECT_EQ(screen->FocusedStop(), -1);
     }
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
     EXPECT_EQ(finalShown, std::vector<int>{0});
