@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "frame/Log.h"
+#include "frame/Invariant.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileCopy.h"
 #include "platform/FileTree.h"
@@ -87,6 +88,8 @@ std::uint64_t DeletableBytes(const std::string& root, const std::vector<std::str
 }
 
 int RunSdDelete(const SdDeleteParams& params) {
+    // Minutes of work on the card: the UI thread would stand still meanwhile.
+    AssertThread(ThreadRole::Job, __func__);
     const std::uint64_t reserved = DeletableBytes(params.root, params.paths, true);
     LOG_BOTH("  >> SDcard uSDcardFileSizeTotal: %llu", static_cast<unsigned long long>(reserved));
     if (!params.freeBytes) {

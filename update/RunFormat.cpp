@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frame/AppContext.h"
+#include "frame/Invariant.h"
 #include "platform/ChildProcess.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
@@ -78,6 +79,8 @@ std::chrono::milliseconds FormatTimeLimit() {
 }
 
 bool RunFormat(const std::string& volumeRoot, const std::string& label, const std::string& fileSystem, bool quick) {
+    // Minutes of work on the card: the UI thread would stand still meanwhile.
+    AssertThread(ThreadRole::Job, __func__);
     if (!KnownFileSystem(fileSystem) || !KnownVolumeRoot(volumeRoot)) return false;
     const std::string helper = FormatHelperPath();
     if (helper.empty()) return false;
