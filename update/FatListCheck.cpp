@@ -28,12 +28,22 @@ std::optional<FatListFault> NameFault(const std::string& name) {
     return std::nullopt;
 }
 
-// The path as FAT finds it: its names joined by "/", A to Z folded to lower case.
+// The path as FAT finds it: its names joined by "/", A to Z and the Latin-1 letters
+// (U+00C0 to U+00DE but the sign U+00D7) folded to lower case. Linux's vfat refuses a
+// short name beside one that differs only in the case of such a letter ("Ünter.dat" and
+// "ünter.dat"), and Windows takes any two such names for one.
 std::string Folded(const std::vector<std::string>& names, std::size_t count) {
     std::string folded;
     for (std::size_t i = 0; i < count; ++i) {
         folded += '/';
-        for (const char c : names[i]) folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        bool latin1 = false;  // the last byte was 0xC3, the lead byte of U+00C0 to U+00FF
+        for (const char c : names[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c >= 'A' && c <= 'Z') folded += static_cast<char>(c - 'A' + 'a');
+            else if (latin1 && byte >= 0x80 && byte <= 0x9E && byte != 0x97) folded += static_cast<char>(byte + 0x20);
+            else folded += c;
+            latin1 = byte == 0xC3;
+        }
     }
     return folded;
 }

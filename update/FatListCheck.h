@@ -25,8 +25,8 @@ struct FatListProblem {
 };
 
 // The first entry (in list order) the card cannot hold, or nothing when it can take the
-// whole list. Names are compared as FAT compares them: letters A to Z without case (the
-// list's UTF-8 text has no other letters that FAT32 folds everywhere). A file clashes
+// whole list. Names are compared as FAT compares them: letters A to Z and the Latin-1
+// letters without case (those are the letters that cards' code pages fold). A file clashes
 // with another file, and with a folder of another entry, whose path differs only in case.
 std::optional<FatListProblem> FindFatListProblem(const std::vector<UpdateFileEntry>& files);
 

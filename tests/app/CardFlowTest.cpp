@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/FatCardImage.h"
 #include "tests/app/NorvaleRun.h"
 
 // The whole update of the real program under Xvfb against norvale-server onto a
@@ -47,7 +48,7 @@ protected:
         run_.Card("TB", "STD_M12");
         card_ = run_.Home() / "card";
         const std::string format = run_.Home() / "format-card.sh";
-        test::WriteFile(format, "#!/bin/sh\nfind \"$1\" -mindepth 1 -delete\n");
+        test::WriteFile(format, FormatScript());
         ::chmod(format.c_str(), 0755);
         DescribeCard();
         // Old update data, and a file of the user's that only a format removes.
@@ -55,6 +56,9 @@ protected:
         test::WriteFile(card_ + "/keep.txt", "mine");
         run_.UseServer(server_.http());
     }
+
+    // The card's format command: it empties the card's folder.
+    virtual std::string FormatScript() const { return "#!/bin/sh\nfind \"$1\" -mindepth 1 -delete\n"; }
 
     // Inserts the card: its description in the volume list.
     void DescribeCard() {
@@ -106,6 +110,48 @@ protected:
         ASSERT_FALSE(served.empty());
         xtest::ExpectServedFiles(served, card_, 1);
     }
+    // The format road, then the delete road onto the same card inserted again, each to
+    // the final screen: every served file on the card, its version files, and the report.
+    void UpdateOnBothRoads() {
+        for (const bool format : {true, false}) {
+            SCOPED_TRACE(format ? "format" : "delete");
+            if (!format) {
+                // A second run onto the same card, the download already done: the card was
+                // unmounted and is inserted again, naming the older software again, so it is
+                // not up to date.
+                DescribeCard();
+                test::WriteFile(card_ + "/swversion/swversion.info", "TB.24.01.15.1.STD_M12");
+                fs::remove(card_ + "/swversion/sdversion.info");
+                test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
+                test::WriteFile(card_ + "/keep.txt", "mine");
+                test::WriteFile(run_.UserFolder() + "/debug_log.txt", "");
+                test::WriteFile(run_.UserFolder() + "/__DEBUG__.txt", "");
+            }
+            StartUpdate(format);
+            const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);  // "SD 카드 복사 완료."
+            ASSERT_NE(done, 0u) << Trace();
+            run_.X().Click(done, kOkX, kOkY);
+            ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
+            std::this_thread::sleep_for(1s);
+            const xtest::Shot shown = run_.Capture();
+            NorvaleRun::Keep(shown, format ? "card-format-final.png" : "card-delete-final.png");
+            // The card was unmounted after the copy and is gone from the volume list, yet the
+            // final screen tells the update it had: done, and the card may be pulled out.
+            EXPECT_FALSE(CardListed());
+            EXPECT_NE(Trace().find("final screen: card updated"), std::string::npos) << Trace();
+            EXPECT_GE(VioletPixels(shown, kNoteLeft, kNoteTop, kNoteRight, kNoteBottom), 100) << "the removal note";
+            ExpectServedFilesOnCard();
+            const std::string firmware = Firmware(Served());
+            EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), firmware);
+            EXPECT_EQ(test::ReadFile(card_ + "/swversion/sdversion.info"), firmware);
+            EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
+            EXPECT_EQ(fs::exists(card_ + "/keep.txt"), !format);
+            EXPECT_NE(Trace().find("onFormatStart()"), format ? std::string::npos : 0) << "format road taken";
+            EXPECT_EQ(run_.CloseWithYes(), 0);
+            EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
+        }
+        EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
+    }
     std::string Trace() const { return run_.TraceLog(); }
     std::string Reports() const { return test::ReadFile(server_.data() + "/reports.jsonl"); }
 
@@ -123,48 +169,33 @@ protected:
     int LogIns() const { return run_.CountInDebugLog("logged in again"); }
 };
 
+// The card is a real FAT32 file system: an image mounted at the card's folder, whose
+// format command makes the file system anew and mounts it again.
+class RealFatCardFlow : public CardFlowBase {
+protected:
+    void SetUp() override {
+        const std::string missing = test::FatCardImage::MissingTools();
+        if (!missing.empty()) GTEST_SKIP() << missing << ": no real FAT32 card here";
+        ASSERT_TRUE(fat_.Make());
+        ASSERT_EQ(fat_.Mount(), "");
+        CardFlowBase::SetUp();
+    }
+    void TearDown() override {
+        // Nothing of the program may hold the card while it is unmounted.
+        if (run_.program.pid > 0 && run_.program.Wait(0s) == -1) {
+            ::kill(run_.program.pid, SIGKILL);
+            run_.program.Wait(5s);
+        }
+        fat_.Unmount();
+    }
+    std::string FormatScript() const override { return fat_.FormatScript(); }
+
+    test::FatCardImage fat_{run_.Home().path(), 64ull << 20};
+};
+
 }  // namespace
 
-TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) {
-    for (const bool format : {true, false}) {
-        SCOPED_TRACE(format ? "format" : "delete");
-        if (!format) {
-            // A second run onto the same card, the download already done: the card was
-            // unmounted and is inserted again, naming the older software again, so it is
-            // not up to date.
-            DescribeCard();
-            test::WriteFile(card_ + "/swversion/swversion.info", "TB.24.01.15.1.STD_M12");
-            fs::remove(card_ + "/swversion/sdversion.info");
-            test::WriteFile(card_ + "/NAVI/VX/old.dat", "old");
-            test::WriteFile(card_ + "/keep.txt", "mine");
-            test::WriteFile(run_.UserFolder() + "/debug_log.txt", "");
-            test::WriteFile(run_.UserFolder() + "/__DEBUG__.txt", "");
-        }
-        StartUpdate(format);
-        const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);  // "SD 카드 복사 완료."
-        ASSERT_NE(done, 0u) << Trace();
-        run_.X().Click(done, kOkX, kOkY);
-        ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
-        std::this_thread::sleep_for(1s);
-        const xtest::Shot shown = run_.Capture();
-        NorvaleRun::Keep(shown, format ? "card-format-final.png" : "card-delete-final.png");
-        // The card was unmounted after the copy and is gone from the volume list, yet the
-        // final screen tells the update it had: done, and the card may be pulled out.
-        EXPECT_FALSE(CardListed());
-        EXPECT_NE(Trace().find("final screen: card updated"), std::string::npos) << Trace();
-        EXPECT_GE(VioletPixels(shown, kNoteLeft, kNoteTop, kNoteRight, kNoteBottom), 100) << "the removal note";
-        ExpectServedFilesOnCard();
-        const std::string firmware = Firmware(Served());
-        EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), firmware);
-        EXPECT_EQ(test::ReadFile(card_ + "/swversion/sdversion.info"), firmware);
-        EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
-        EXPECT_EQ(fs::exists(card_ + "/keep.txt"), !format);
-        EXPECT_NE(Trace().find("onFormatStart()"), format ? std::string::npos : 0) << "format road taken";
-        EXPECT_EQ(run_.CloseWithYes(), 0);
-        EXPECT_NE(Trace().find("UI_GetActive() : UI_FINI"), std::string::npos);
-    }
-    EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
-}
+TEST_F(CardFlow, BothRoadsEndWithTheListOnTheCardItsVersionAndTheRemovalNote) { UpdateOnBothRoads(); }
 
 TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure) {
     // One map file's CRC in the list is wrong: its download fails the check (the retry is
@@ -246,4 +277,20 @@ TEST_F(ShortSessionCard, ASessionThatIdledOutBeforeTheStartAndDuringAPauseIsOpen
     EXPECT_FALSE(fs::exists(card_ + "/NAVI/VX/old.dat"));
     EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Reports().find("I'm ok"), std::string::npos) << Reports();
+}
+
+// Both roads onto a real FAT32 card; then mtools reads the unmounted image: every served
+// file with its name in its case, its bytes and its time to two seconds, and the version
+// files.
+TEST_F(RealFatCardFlow, BothRoadsLeaveTheListOnTheCardAsAnotherReaderFindsIt) {
+    UpdateOnBothRoads();
+    const std::string served = Served();
+    ASSERT_FALSE(served.empty());
+    ASSERT_TRUE(fat_.Unmount());
+    const std::string read = run_.Home() / "mtools";
+    ASSERT_TRUE(fat_.CopyOut("", read));
+    xtest::ExpectServedFiles(served, read, 1);
+    EXPECT_EQ(test::ReadFile(read + "/swversion/swversion.info"), Firmware(served));
+    EXPECT_EQ(test::ReadFile(read + "/keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(read + "/NAVI/VX/old.dat"));
 }
