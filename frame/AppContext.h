@@ -37,8 +37,6 @@ struct AppContext {
     std::string m_serverUrl;
     std::string m_uuid;
     char m_mode[64] = {};  // at most 20 characters used
-    bool m_isDownloadMap = false;
-    bool m_isDownloadSw = false;
     char m_downloadPath[512] = {};
 
     // Drives and card. Roots are mount points, so they are sized for a path.
@@ -51,15 +49,12 @@ struct AppContext {
     LegacySettingsBlock m_legacySettings{};
 
     // Self-update
-    std::int32_t m_selfUpdateId = 0;
     std::uint32_t m_selfUpdateMajor = 0;
     std::string m_selfUpdateUrl;
 
     // Update workflow and server answers
     std::string m_naviSubPath;
     std::string m_fileName;
-    bool m_formatResult = false;
-    std::int32_t m_sdDeleteResult = 0;
     std::string m_updateStartTime;
     std::string m_updateEndTime;
     std::string m_accessToken;
@@ -71,8 +66,6 @@ struct AppContext {
     char m_modelName[128] = {};
     char m_submodelCode[128] = {};
     char m_submodelName[128] = {};
-    std::string m_submodelYear;
-    std::int32_t m_submodelGeneration = 0;
 
     // Versions: the server's newest, the download folder's and the card's
     char m_newFirmwareVersion[50] = {};
@@ -80,11 +73,9 @@ struct AppContext {
     char m_newAppVersion[50] = {};
     char m_oldFirmwareVersion[1024] = {};
     char m_oldMapVersion[50] = {};
-    char m_oldAppVersion[50] = {};
     // The selected versions as LoadVersionInfo saw them (result report, up-to-date check)
     char m_snapFirmwareVersion[1024] = {};
     char m_snapMapVersion[50] = {};
-    char m_snapAppVersion[50] = {};
     char m_sdVersion[50] = {};
     char m_sdSwVersion[50] = {};
     char m_sdSwVersionText[1024] = {};

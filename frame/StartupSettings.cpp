@@ -71,10 +71,6 @@ void ReadKey(AppContext& context, np_VX::CRegistry& key) {
     CopyCut(context.m_downloadPath, sizeof context.m_downloadPath, text, kDownloadPathLimit);
     RemoveOneTrailingSeparator(context.m_downloadPath);
     DebugLog("%s[%d]", context.m_downloadPath, __LINE__);
-
-    std::uint32_t number = 0;
-    if (key.ReadDword("IS_DW_MAP", &number)) context.m_isDownloadMap = number != 0;
-    if (key.ReadDword("IS_DW_SW", &number)) context.m_isDownloadSw = number != 0;
 }
 
 }  // namespace

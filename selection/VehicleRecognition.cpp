@@ -12,8 +12,6 @@ void StoreChosenVehicle(AppContext& context, const ModelRecord& model, const Sub
     CopyText(context.m_modelName, model.name);
     CopyText(context.m_submodelCode, submodel.code);
     CopyText(context.m_submodelName, submodel.name);
-    context.m_submodelYear = submodel.year;
-    context.m_submodelGeneration = submodel.generation;
     context.m_fileName.assign(submodel.description, Utf8CutLength(submodel.description, 127));
 }
 

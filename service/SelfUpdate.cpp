@@ -113,9 +113,6 @@ int CheckAndStart(const std::string& target, const std::string& signatureFile, s
 
 void ReadDownloaderAnswer(const std::string& answer, AppContext& context) {
     const DownloaderVersionAnswer read = ParseDownloaderVersion(answer);
-    if (read.id && *read.id >= std::numeric_limits<std::int32_t>::min() &&
-        *read.id <= std::numeric_limits<std::int32_t>::max())
-        context.m_selfUpdateId = static_cast<std::int32_t>(*read.id);
     if (read.majorVersion) {
         if (*read.majorVersion >= 0 && *read.majorVersion <= std::numeric_limits<std::uint32_t>::max())
             context.m_selfUpdateMajor = static_cast<std::uint32_t>(*read.majorVersion);

@@ -140,19 +140,18 @@ void DLG_CAR_INFO::onFormatStart() {
 void DLG_CAR_INFO::OnFormatWorkerDone(bool formatted) {
     AssertThread(ThreadRole::Ui, __func__);
     CloseWaitOverlay();
-    GetAppContext()->m_formatResult = formatted;
-    DoChangeCurrentUpdateState(CURRENT_STATE_FORMAT_END);
+    LogJobCompletion(CURRENT_STATE_FORMAT_END);
+    onFormatEnd(formatted);
 }
 
-void DLG_CAR_INFO::onFormatEnd() {
+void DLG_CAR_INFO::onFormatEnd(bool formatted) {
     LogBoth("onFormatEnd()");
     CloseWaitOverlay();
     RedrawNow();
     m_machine.Handle(UpdateEvent::FormatEnded);
     m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, true);
-    AppContext& context = *GetAppContext();
     m_driveCount = ScanRemovableDrives();
-    if (context.m_formatResult) {
+    if (formatted) {
         const std::optional<platform::Volume> card = FindFormattedCard(platform::ListVolumes(), m_formattedCard);
         if (card) FollowFormattedCard(card->root);
         const std::string problem = FormattedCardProblem(card);
@@ -164,7 +163,6 @@ void DLG_CAR_INFO::onFormatEnd() {
     }
     ShowMessage(kFormatFailedMessage, "포맷", MB_OK);
     RetryCardPhase();
-    context.m_formatResult = false;
 }
 
 // The card came back from its format at `root`: every phase after it works there.
@@ -218,16 +216,15 @@ void DLG_CAR_INFO::onSDCardDropStart() {
 
 void DLG_CAR_INFO::OnDeleteWorkerDone(int result) {
     AssertThread(ThreadRole::Ui, __func__);
-    GetAppContext()->m_sdDeleteResult = result;
     CloseWaitOverlay();
-    DoChangeCurrentUpdateState(CURRENT_STATE_SDCARD_DROP_END);
+    LogJobCompletion(CURRENT_STATE_SDCARD_DROP_END);
+    onSDCardDropEnd(result);
 }
 
-void DLG_CAR_INFO::onSDCardDropEnd() {
+void DLG_CAR_INFO::onSDCardDropEnd(int result) {
     LogBoth("onSDCardDropEnd()");
     CloseWaitOverlay();
     RedrawNow();
-    const int result = GetAppContext()->m_sdDeleteResult;
     if (result == kSdDeleted) {
         m_machine.Handle(UpdateEvent::DeleteEnded);
         onCopyStart();
@@ -300,8 +297,10 @@ void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
     m_machine.TakeCopyResult(result, static_cast<int>(UpdateFiles().m_fileList.size()));
     if (!m_machine.Outcome().verified) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
     // The copy has ended, then the update finishes: both steps run, in this order.
-    DoChangeCurrentUpdateState(CURRENT_STATE_COPY_END);
-    DoChangeCurrentUpdateState(CURRENT_STATE_COPY_FINISH);
+    LogJobCompletion(CURRENT_STATE_COPY_END);
+    onCopyEnd();
+    LogJobCompletion(CURRENT_STATE_COPY_FINISH);
+    onCopyFinish();
 }
 
 void DLG_CAR_INFO::OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text) {

@@ -412,18 +412,10 @@ void DLG_CAR_INFO::OpenFinalScreen() {
     RedrawNow();
 }
 
-void DLG_CAR_INFO::DoChangeCurrentUpdateState(UpdateState requested) {
-    AssertThread(ThreadRole::Ui, __func__);
-    TraceLog("AsyncChangeCurrentUpdateState() ... %d", StateNumber(requested));
-    DebugLog("DoChangeCurrentUpdateState() ... %d[%d]", StateNumber(requested), __LINE__);
+void DLG_CAR_INFO::LogJobCompletion(UpdateState ended) {
+    TraceLog("AsyncChangeCurrentUpdateState() ... %d", StateNumber(ended));
+    DebugLog("DoChangeCurrentUpdateState() ... %d[%d]", StateNumber(ended), __LINE__);
     LogBoth("DoChangeCurrentUpdateState()");
-    switch (requested) {
-        case CURRENT_STATE_FORMAT_END: onFormatEnd(); break;
-        case CURRENT_STATE_COPY_END: onCopyEnd(); break;
-        case CURRENT_STATE_COPY_FINISH: onCopyFinish(); break;
-        case CURRENT_STATE_SDCARD_DROP_END: onSDCardDropEnd(); break;
-        default: Require(false, "a job completes with the state it ended", __func__);
-    }
 }
 
 void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text) {

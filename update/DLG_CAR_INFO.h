@@ -97,14 +97,15 @@ private:
     void onDownloadEnd();
     // The card phases (update/CardPhases.cpp): formatting or deleting the old data, then copying.
     void onSDCardDropStart();
-    void onSDCardDropEnd();
+    void onSDCardDropEnd(int result);
     void onFormatStart();
-    void onFormatEnd();
+    void onFormatEnd(bool formatted);
     void onCopyStart();
     void onCopyEnd();
     void onCopyFinish();
-    // A job's completion asks for the state it ended: handled at once, on the UI thread.
-    void DoChangeCurrentUpdateState(UpdateState requested);
+    // The log lines of a job's completion that asks for the state `ended`; the completion
+    // is handled at once, on the UI thread.
+    void LogJobCompletion(UpdateState ended);
 
     void SetStartButtonPause(bool enable);
     void SetStartButtonResume(bool enable);

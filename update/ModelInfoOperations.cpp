@@ -187,10 +187,8 @@ void ModelInfoOperations::TakeSnapshots() {
     AppContext* context = GetAppContext();
     CopyText(context->m_oldFirmwareVersion, context->m_sdSwVersionText, kLongVersionLimit);
     CopyText(context->m_oldMapVersion, context->m_sdMapVersion, kShortVersionLimit);
-    CopyText(context->m_oldAppVersion, "old app version.", kShortVersionLimit);
     CopyText(context->m_snapFirmwareVersion, context->m_newFirmwareVersion, kLongVersionLimit);
     CopyText(context->m_snapMapVersion, context->m_newMapVersion, kShortVersionLimit);
-    CopyText(context->m_snapAppVersion, context->m_newAppVersion, kShortVersionLimit);
 }
 
 int ModelInfoOperations::LoadVersionInfo() {

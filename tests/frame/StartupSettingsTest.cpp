@@ -19,8 +19,6 @@ struct Expected {
     std::string mode;
     int useSsl = 1;
     std::string downloadPath;  // "<default>" for the user folder's Download
-    bool map = false;
-    bool sw = false;
 };
 
 struct SettingsCase {
@@ -48,8 +46,6 @@ TEST_P(StartupSettingsCases, ReadsTheKeyByTheRules) {
     EXPECT_EQ(g_useSsl, e.useSsl);
     std::string path = e.downloadPath == "<default>" ? "/home/u/.local/share/Norvale/Download" : e.downloadPath;
     EXPECT_STREQ(context.m_downloadPath, path.c_str());
-    EXPECT_EQ(context.m_isDownloadMap, e.map);
-    EXPECT_EQ(context.m_isDownloadSw, e.sw);
 }
 
 const std::string k600(600, 'p');
@@ -80,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "", 1, std::string(511, 'p')}},
         SettingsCase{"DownloadPathRootBecomesDefault", "\"DOWNLOAD_PATH\"=\"/\"\n", {"", "", 1, "<default>"}},
         SettingsCase{"FlagsNonZero", "\"IS_DW_MAP\"=dword:00000002\n\"IS_DW_SW\"=dword:00000001\n",
-                     {"", "", 1, "<default>", true, true}},
-        SettingsCase{"FlagsZero", "\"IS_DW_MAP\"=dword:00000000\n", {"", "", 1, "<default>", false, false}},
+                     {"", "", 1, "<default>"}},
+        SettingsCase{"FlagsZero", "\"IS_DW_MAP\"=dword:00000000\n", {"", "", 1, "<default>"}},
         // a string where a number is expected leaves the flag unchanged
-        SettingsCase{"FlagAsStringIgnored", "\"IS_DW_MAP\"=\"1\"\n", {"", "", 1, "<default>", false, false}},
+        SettingsCase{"FlagAsStringIgnored", "\"IS_DW_MAP\"=\"1\"\n", {"", "", 1, "<default>"}},
         SettingsCase{"ModeAsDwordIsText", "\"MODE\"=dword:00000007\n", {"", "7", 1, "<default>"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 

@@ -22,8 +22,6 @@ void ClearCardFields() {
     c.m_sdMapVersion[0] = c.m_sdMapDataVersion[0] = '\0';
     c.m_modelCode[0] = c.m_modelName[0] = c.m_submodelCode[0] = c.m_submodelName[0] = '\0';
     c.m_fileName.clear();
-    c.m_submodelYear.clear();
-    c.m_submodelGeneration = 0;
 }
 
 SubmodelRecord Submodel(const char* code, const char* name, const char* description) {
@@ -161,8 +159,6 @@ TEST_F(ModelTableFixture, RecognisesTheVehicleFromTheCard) {
     EXPECT_STREQ(Context().m_modelName, "Roadworker");
     EXPECT_STREQ(Context().m_submodelCode, "STD_M");
     EXPECT_STREQ(Context().m_submodelName, "RW Standard M");
-    EXPECT_EQ(Context().m_submodelYear, "2023");
-    EXPECT_EQ(Context().m_submodelGeneration, 2);
     EXPECT_EQ(Context().m_fileName, "RW_STD_M_2021");
 
     struct Case {

@@ -37,8 +37,6 @@ inline void ExpectAltairStdXChosen(const AppContext& c) {
     EXPECT_STREQ(c.m_modelName, "알타이르");
     EXPECT_STREQ(c.m_submodelCode, "STD_X");
     EXPECT_STREQ(c.m_submodelName, "RW STD_X");
-    EXPECT_EQ(c.m_submodelYear, "2024");
-    EXPECT_EQ(c.m_submodelGeneration, 7);
     EXPECT_EQ(c.m_fileName, "RW_STD_X_key");
 }
 

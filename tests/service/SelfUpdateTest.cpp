@@ -57,7 +57,6 @@ protected:
         g_useSsl = 0;
         c->m_serverUrl = server_->http();
         c->m_version = kVersion;
-        c->m_selfUpdateId = 0;
         c->m_selfUpdateMajor = 0;
         c->m_selfUpdateUrl.clear();
         SetReleaseKeyFileForTest(test::StagedReleaseKey());

@@ -204,10 +204,11 @@ TEST_F(CardPhasesTest, BothRoadsPutTheListOnTheCardAndMarkItLast) {
         ASSERT_EQ(finalShown, std::vector<int>{0});
         EXPECT_TRUE(outcome.CardUpdated());
         EXPECT_TRUE(outcome.cardPresent && outcome.copied && outcome.verified);
-        // The card was unmounted: gone from the volume list and from the selected drive
-        // by the next tick, which the outcome handed over does not depend on.
+        // The card was unmounted: gone from the volume list. The screen stopped looking for
+        // cards when the card phases began, so its own eject does not unselect the card.
         EXPECT_TRUE(outcome.ejected);
         EXPECT_TRUE(platform::ListVolumes().empty());
+        EXPECT_STREQ(GetAppContext()->m_selectedDrive, (card_ + "/").c_str());
         ExpectListOnCard();
         EXPECT_EQ(test::ReadFile(Card("swversion/sdversion.info")), "TB.2.0.0.1.STD_M12");
         EXPECT_FALSE(fs::exists(Card("NAVI/old.dat")));

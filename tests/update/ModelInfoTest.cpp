@@ -93,10 +93,8 @@ TEST_F(ModelInfoServerTest, FirstRunSecondRunAndANewMapVersion) {
     EXPECT_TRUE(fs::is_empty(model_));
     EXPECT_STREQ(c->m_snapMapVersion, map.c_str());
     EXPECT_STREQ(c->m_snapFirmwareVersion, firmware.c_str());
-    EXPECT_STREQ(c->m_snapAppVersion, c->m_newAppVersion);
     EXPECT_STREQ(c->m_oldFirmwareVersion, "TB.24.2.13.4.STD_M12");
     EXPECT_STREQ(c->m_oldMapVersion, "23.1");
-    EXPECT_STREQ(c->m_oldAppVersion, "old app version.");
 
     // Every file is needed.
     ASSERT_EQ(operations.GetModelInfo(), 1);
