@@ -87,7 +87,6 @@ public:
     void TakeCopyResult(const CopyWorkerResult& result, int listFiles);
 
     const DownloadProgress& Progress() const { return m_progress; }
-    DownloadProgress& Progress() { return m_progress; }
     const UpdateOutcome& Outcome() const { return m_outcome; }
     int LastWorkerEvent() const { return m_lastWorkerEvent; }
 
