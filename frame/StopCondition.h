@@ -19,6 +19,8 @@ public:
     // The stop condition of the calling thread: a BackgroundTask's worker sees its
     // task's, any other thread one that stops only when the program closes.
     static StopCondition Current();
+    // Never holds, not even when the program closes (a pause nobody can ask for).
+    static StopCondition Never() { return StopCondition(nullptr, false); }
 
 private:
     friend class StopSource;

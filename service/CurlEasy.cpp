@@ -70,8 +70,10 @@ NetworkLimits GetNetworkLimits() {
     return g_limits;
 }
 
-CurlEasy::CurlEasy(const char* userAgent)
-    : handle_(InitNetwork() ? curl_easy_init() : nullptr), stop_(StopCondition::Current()) {
+CurlEasy::CurlEasy(const char* userAgent) : CurlEasy(userAgent, StopCondition::Current()) {}
+
+CurlEasy::CurlEasy(const char* userAgent, StopCondition stop)
+    : handle_(InitNetwork() ? curl_easy_init() : nullptr), stop_(std::move(stop)) {
     if (!handle_) return;
     NetworkLimits limits = GetNetworkLimits();
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent);

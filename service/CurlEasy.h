@@ -34,6 +34,8 @@ inline constexpr int kMaxRedirects = 5;
 class CurlEasy {
 public:
     explicit CurlEasy(const char* userAgent);
+    // One whose transfer ends once `stop` holds, whatever thread runs it.
+    CurlEasy(const char* userAgent, StopCondition stop);
     ~CurlEasy();
     CurlEasy(const CurlEasy&) = delete;
     CurlEasy& operator=(const CurlEasy&) = delete;

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "frame/Log.h"
-#include "frame/ProcessFlags.h"
 #include "platform/Files.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/NotFoundPage.h"
 #include "service/ServiceMessage.h"
 #include "service/UI_HTTP_Downloader.h"
@@ -18,18 +17,12 @@ constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디�
 constexpr size_t kHeldBlocks = 25;
 constexpr auto kLongestHold = std::chrono::milliseconds(100);
 
-bool PauseWanted() { return g_downloadState.load() == kDownloadPauseRequested; }
-
 }  // namespace
 
-// The update screen's stop button, the worker's own stop, or the program closing.
-bool DownloadBlocks::StopWanted() const {
-    int state = g_downloadState.load();
-    return state == kDownloadStopRequested || state == kDownloadStopped || stop_.StopRequested();
-}
-
-DownloadBlocks::DownloadBlocks(std::FILE* file, std::string path, std::string fileName, std::uint64_t offset)
-    : file_(file), path_(std::move(path)), fileName_(std::move(fileName)), total_(offset), fileEnd_(offset) {
+DownloadBlocks::DownloadBlocks(const DownloadControl& control, std::FILE* file, std::string path, std::string fileName,
+                               std::uint64_t offset)
+    : control_(control),
+      file_(file), path_(std::move(path)), fileName_(std::move(fileName)), total_(offset), fileEnd_(offset) {
     held_.reserve(kHeldBlocks * kDownloadBlockSize);
 }
 
@@ -114,8 +107,8 @@ void DownloadBlocks::WriteHeld(bool requestBefore) {
 
 void DownloadBlocks::SendBlockEvents(std::uint32_t size) {
     total_ += size;
-    SendDownloadEvent(kEventBytes, size, 0, nullptr);
-    SendDownloadEvent(kEventFileProgress, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
+    control_.Send(kEventBytes, size, 0, nullptr);
+    control_.Send(kEventFileProgress, static_cast<std::uint32_t>(total_), static_cast<std::uint32_t>(total_ >> 32), fileName_.c_str());
 }
 
 // Leaves in the file only the blocks whose events were sent.
@@ -126,7 +119,6 @@ void DownloadBlocks::CutFile() {
 }
 
 void DownloadBlocks::Stop() {
-    g_downloadState = kDownloadStopped;
     result_ = kDownloadStoppedResult;
     CutFile();
 }
@@ -140,6 +132,6 @@ void DownloadBlocks::WriteFailed(int error) {
     TraceLog("[Download][ERR] write %s : %s\n", path_.c_str(), std::strerror(error));
     DebugLog("[Download][ERR] write %s : %s[%d]", path_.c_str(), std::strerror(error), __LINE__);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
-    SendDownloadEvent(kEventPause, 0, 0, nullptr);
+    control_.Send(kEventPause, 0, 0, nullptr);
     Pause();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/StopCondition.h"
+#include "service/DownloadControl.h"
 
 // Takes the accepted data of one download as it arrives, cuts it into blocks of
 // 20,480 bytes and writes them to the file, raising events 40 and 41 per block.
@@ -24,8 +24,10 @@
 //                          stopped or paused (a pause only when another block follows)
 class DownloadBlocks {
 public:
-    // `file` is positioned at `offset`; `fileName` goes with event 41.
-    DownloadBlocks(std::FILE* file, std::string path, std::string fileName, std::uint64_t offset);
+    // `file` is positioned at `offset`; `fileName` goes with event 41. `control` (its
+    // stop, pause and event sink) outlives the blocks.
+    DownloadBlocks(const DownloadControl& control, std::FILE* file, std::string path, std::string fileName,
+                   std::uint64_t offset);
 
     void Take(const char* data, size_t size);
     // Between pieces of data: writes blocks that waited long enough; acts on a stop or
@@ -48,8 +50,10 @@ private:
     void Stop();
     void Pause();
     void WriteFailed(int error);
-    bool StopWanted() const;
+    bool StopWanted() const { return control_.stop.StopRequested(); }
+    bool PauseWanted() const { return control_.pause.StopRequested(); }
 
+    const DownloadControl& control_;
     std::FILE* file_;
     std::string path_;
     std::string fileName_;
@@ -60,5 +64,4 @@ private:
     size_t checked_ = 0;                // bytes of held_ in checked blocks
     std::chrono::steady_clock::time_point heldSince_;
     std::optional<int> result_;
-    StopCondition stop_ = StopCondition::Current();
 };

@@ -15,7 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/SealedProgram.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/PatchSignature.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
@@ -60,31 +60,22 @@ void LogFailure(const std::string& target, int code, const std::string& reason) 
     DebugLog("[SELFUPDATE][ERR] %s[%d]", reason.c_str(), __LINE__);
 }
 
-// A download is stopped once it has more bytes than it may have (events arrive on the
-// downloading thread, so one limit at a time is enough).
-std::atomic<std::uint64_t> g_sizeLimit{0};
-std::atomic<bool> g_tooLarge{false};
-
-void StopWhenTooLarge(int code, std::uint32_t low, std::uint32_t high, const char*) {
-    if (code != 41 || ((static_cast<std::uint64_t>(high) << 32) | low) <= g_sizeLimit) return;
-    g_tooLarge = true;
-    g_downloadState = kDownloadStopRequested;
-}
-
 // Fetches one file from the start into a fresh private `target`; 0 when it arrived whole.
+// The download is stopped once it has more bytes than `limit`.
 int FetchFile(const std::string& server, const std::string& path, const std::string& target, std::uint64_t limit) {
     // A file left from an earlier update must never pass for this one.
     if (!platform::ReplaceWithPrivateFile(target)) return kTargetNotReplaced;
-    UI_HTTP_Downloader downloader;
+    StopSource tooLarge;
+    DownloadControl control;
+    control.stop = tooLarge.Condition();
+    control.events = [&tooLarge, limit](int code, std::uint32_t low, std::uint32_t high, const char*) {
+        if (code == kEventFileProgress && ((static_cast<std::uint64_t>(high) << 32) | low) > limit) tooLarge.RequestStop();
+    };
+    UI_HTTP_Downloader downloader(control);
     downloader.SetServer(server.c_str());
     downloader.m_noResume = 1;
-    g_sizeLimit = limit;
-    g_tooLarge = false;
-    const DownloadEventFn previous = g_pfnDownloadEvent.exchange(StopWhenTooLarge);
-    int result = downloader.Download(path.c_str(), target.c_str(), 0, 0, 0, 1);
-    g_pfnDownloadEvent = previous;
-    if (g_tooLarge) result = kTooLarge;
-    return result;
+    const int result = downloader.Download(path.c_str(), target.c_str(), 0, 0, 0, 1);
+    return tooLarge.StopRequested() ? kTooLarge : result;
 }
 
 // Checks the downloaded patch and starts it; a code of the failure table otherwise.

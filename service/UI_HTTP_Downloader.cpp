@@ -12,14 +12,12 @@
 
 #include "frame/AppContext.h"
 #include "frame/Log.h"
-#include "frame/ProcessFlags.h"
-#include "frame/StopCondition.h"
 #include "platform/DownloadFile.h"
 #include "platform/Files.h"
 #include "platform/UniqueFile.h"
 #include "service/CurlEasy.h"
 #include "service/DownloadBlocks.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
 #include "service/SessionRenewal.h"
@@ -62,8 +60,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 class Transfer {
 public:
     // `limit` is the expected size (nothing when unknown): no byte beyond it is written.
-    Transfer(std::string localPath, std::string fileName, std::uint64_t offset, std::optional<std::uint64_t> limit)
-        : localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), limit_(limit) {}
+    Transfer(const DownloadControl& control, std::string localPath, std::string fileName, std::uint64_t offset,
+             std::optional<std::uint64_t> limit)
+        : control_(control),
+          localPath_(std::move(localPath)), fileName_(std::move(fileName)), offset_(offset), limit_(limit) {}
     ~Transfer() { CloseFile(); }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -173,9 +173,9 @@ private:
         std::uint64_t reserve = contentLength_;
         if (limit_) reserve = std::min(reserve, Room());
         platform::ReserveFileSpace(file_.get(), offset_, reserve);
-        blocks_.emplace(file_.get(), localPath_, fileName_, offset_);
+        blocks_.emplace(control_, file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
-            SendDownloadEvent(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
+            control_.Send(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -199,6 +199,7 @@ private:
         return (self->blocks_ && self->blocks_->result()) || self->curl_->Stopped() ? 1 : 0;
     }
 
+    const DownloadControl& control_;
     const CurlEasy* curl_ = nullptr;
     std::string localPath_;
     std::string fileName_;
@@ -221,18 +222,18 @@ std::string FileNamePart(const char* localFile) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-int NetworkFailure(int code, bool stopped) {
+int NetworkFailure(const DownloadControl& control, int code) {
     TraceLog("[Download][ERR] InternetException : [%d]\n", code);
     DebugLog("[Download][ERR] InternetException : [%d][%d]", code, __LINE__);
-    if (stopped) g_downloadState = kDownloadStopped;
     ServiceMessageBox(kNetworkMessage, nullptr, 0);
-    SendDownloadEvent(kEventPause, 0, 0, nullptr);
+    control.Send(kEventPause, 0, 0, nullptr);
     return kDownloadNetworkError;
 }
 
 }  // namespace
 
-UI_HTTP_Downloader::UI_HTTP_Downloader() : m_server{}, m_noResume(0), m_exactSize(0) {}
+UI_HTTP_Downloader::UI_HTTP_Downloader(DownloadControl control)
+    : m_server{}, m_noResume(0), m_exactSize(0), control_(std::move(control)) {}
 
 UI_HTTP_Downloader::~UI_HTTP_Downloader() = default;
 
@@ -280,25 +281,22 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
         // The refused answer wrote nothing: the file stands where the first request found it.
         result = Fetch(url, localFile, offset, limit, sessionRefused);
         if (!sessionRefused) return result;
-    } else if (StopCondition::Current().StopRequested()) {
+    } else if (control_.stop.StopRequested()) {
         // The log-in was cut off by a stop or the closing program: no message.
-        g_downloadState = kDownloadStopped;
         return kDownloadStoppedResult;
     }
-    return NetworkFailure(static_cast<int>(kSessionUnknownStatus), true);
+    return NetworkFailure(control_, static_cast<int>(kSessionUnknownStatus));
 }
 
 int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std::uint64_t offset,
                               std::optional<std::uint64_t> limit, bool& sessionRefused) {
     sessionRefused = false;
-    CurlEasy curl("VX_UPDATER");
+    CurlEasy curl("VX_UPDATER", control_.stop);
     if (!curl) return kDownloadNotFound;
-    Transfer transfer(localFile, FileNamePart(localFile), offset, limit);
-    SendDownloadEvent(kEventBytes, 0, 0, nullptr);
-    g_downloadState = kDownloadRunning;
+    Transfer transfer(control_, localFile, FileNamePart(localFile), offset, limit);
+    control_.Send(kEventBytes, 0, 0, nullptr);
     if (!transfer.OpenFile()) {
         // The caller's size check finds the file missing or short.
-        g_downloadState = kDownloadStopped;
         return kDownloadDone;
     }
 
@@ -315,7 +313,6 @@ int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std
         // The worker was told to stop, or the program is closing: no message.
         transfer.Settle();
         transfer.CloseFile();
-        g_downloadState = kDownloadStopped;
         return kDownloadStoppedResult;
     }
     if (transfer.result()) {
@@ -323,11 +320,10 @@ int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std
     } else if (!transfer.accepted()) {
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
             transfer.CloseFile();
-            return NetworkFailure(code, false);
+            return NetworkFailure(control_, code);
         }
         if (transfer.rejectedStatus() == 404 || transfer.rejectedStatus() == 410) {
             transfer.CloseFile();
-            g_downloadState = kDownloadIdle;
             return kDownloadNotFound;
         }
         if (SessionWasRefused(transfer.rejectedStatus(), token_)) {
@@ -337,23 +333,21 @@ int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std
         }
         if (transfer.AlreadyComplete()) {
             transfer.CloseFile();
-            g_downloadState = kDownloadIdle;
             return kDownloadDone;
         }
         // A range the server answers at another place (or cannot serve) would be asked
         // for again and again; a server error or a refused login leaves the file usable.
         if (transfer.rejectedStatus() == 206 || transfer.rejectedStatus() == 416) transfer.ForgetPartialFile();
         transfer.CloseFile();
-        return NetworkFailure(code != CURLE_OK ? code : static_cast<int>(transfer.rejectedStatus()), true);
+        return NetworkFailure(control_, code != CURLE_OK ? code : static_cast<int>(transfer.rejectedStatus()));
     } else if (code != CURLE_OK) {
         transfer.Finish();  // what arrived is the file's own data; keep it for the next resume
         transfer.CloseFile();
-        return NetworkFailure(code, true);
+        return NetworkFailure(control_, code);
     } else {
         transfer.Finish();
     }
     int result = transfer.result().value_or(kDownloadDone);
     transfer.CloseFile();
-    g_downloadState = kDownloadIdle;
     return result;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "service/DownloadControl.h"
+
 // Result codes of `UI_HTTP_Downloader::Download`.
 inline constexpr int kDownloadDone = 0;
 inline constexpr int kDownloadStoppedResult = -31001;
@@ -17,12 +19,12 @@ inline constexpr int kDownloadTooLongResult = -31005;
 inline constexpr std::uint32_t kDownloadBlockSize = 20480;
 
 // Fetches one file from the update server into a local file, continuing a partial file
-// where it stopped. Blocks the calling thread; reports through `g_pfnDownloadEvent`
-// (40 at the start and per block, 81 on resume, 41 progress, 70 after a failure message)
-// and watches `g_downloadState` and `g_isQuitting` between blocks.
+// where it stopped. Blocks the calling thread; reports through its control's event sink
+// (40 at the start and per block, 81 on resume, 41 progress, 70 after a failure message),
+// ends a transfer or a log-in at once on its control's stop and pauses between blocks.
 class UI_HTTP_Downloader {
 public:
-    UI_HTTP_Downloader();
+    explicit UI_HTTP_Downloader(DownloadControl control = {});
     virtual ~UI_HTTP_Downloader();
     UI_HTTP_Downloader(const UI_HTTP_Downloader&) = delete;
     UI_HTTP_Downloader& operator=(const UI_HTTP_Downloader&) = delete;
@@ -60,6 +62,7 @@ private:
     int Fetch(const std::string& url, const char* localFile, std::uint64_t offset, std::optional<std::uint64_t> limit,
               bool& sessionRefused);
 
+    const DownloadControl control_;
     std::string token_;
     std::function<void(const std::string&)> onRenewed_;
 };

@@ -18,9 +18,7 @@
 #include "frame/FrameServices.h"
 #include "frame/Invariant.h"
 #include "frame/Log.h"
-#include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
-#include "frame/Workers.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/TrailingSlash.h"
@@ -30,14 +28,14 @@
 #include "service/TextHelpers.h"
 #include "update/CUpdateFileList.h"
 #include "update/CardCleanup.h"
+#include "update/CardDeleteJob.h"
 #include "update/CardSpace.h"
 #include "update/CopyEvents.h"
 #include "update/CopyWorker.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/FatListCheck.h"
 #include "update/FormattedCard.h"
-#include "update/JobEventRelay.h"
-#include "update/RunFormat.h"
+#include "update/FormatJob.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
 
@@ -51,16 +49,6 @@ std::string WaitText(const char* work, const std::string& root) {
 }
 
 }  // namespace
-
-std::function<void(std::function<void()>)> DLG_CAR_INFO::ScreenPoster() {
-    std::weak_ptr<bool> alive = m_alive;
-    platform::WindowHost* host = platform::WindowHost::Current();
-    return [alive, host](std::function<void()> task) {
-        host->Post([alive, task = std::move(task)] {
-            if (const std::shared_ptr<bool> screen = alive.lock(); screen && *screen) task();
-        });
-    };
-}
 
 // A list with a file a FAT32 card cannot hold (too large, a name it refuses, two names
 // in one) ends the update before the card is touched, rather than in the middle of the copy.
@@ -125,14 +113,10 @@ void DLG_CAR_INFO::onFormatStart() {
     ShowWaitOverlay();
     SetWaitText(WaitText("포맷", root).c_str(), 0);
     m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, false);
-    auto done = [this, post = ScreenPoster()](bool formatted) { post([this, formatted] { OnFormatWorkerDone(formatted); }); };
-    const bool started = g_hFormatThread.Start([root, done] {
-        if (g_isQuitting) return;
-        platform::DebugOutput("___LOG_FORMAT_START_\n");
-        LogBoth(FormatCommandLine(root, "", "FAT32", true));
-        const bool formatted = RunFormat(root, "", "FAT32", true);
-        platform::DebugOutput("___LOG_FORMAT_END_\n");
-        done(formatted);
+    const bool started = m_jobs.format.Start(platform::WindowHost::Current(), nullptr, [this, root](const JobContext& job) -> std::function<void()> {
+        if (job.stop.StopRequested()) return nullptr;
+        const bool formatted = RunFormatJob(root);
+        return [this, formatted] { OnFormatWorkerDone(formatted); };
     });
     if (!started) OnFormatWorkerDone(false);
 }
@@ -201,15 +185,10 @@ void DLG_CAR_INFO::onSDCardDropStart() {
     ShowWaitOverlay();
     SetWaitText(WaitText("삭제", root).c_str(), 0);
     params.listBytes = list.m_totalBytes;
-    auto done = [this, post = ScreenPoster()](int result) { post([this, result] { OnDeleteWorkerDone(result); }); };
-    const bool started = g_hSdDeleteThread.Start([params, done]() mutable {
-        if (g_isQuitting) return;
-        if (const std::optional<platform::Volume> volume = platform::VolumeOfPath(params.root))
-            if (const std::optional<platform::VolumeSpace> space = platform::QueryVolumeSpace(*volume)) {
-                params.freeBytes = space->freeBytes;
-                params.totalBytes = space->totalBytes;
-            }
-        done(RunSdDelete(params));
+    const bool started = m_jobs.cardDelete.Start(platform::WindowHost::Current(), nullptr, [this, params](const JobContext& job) -> std::function<void()> {
+        if (job.stop.StopRequested()) return nullptr;
+        const int result = RunCardDeleteJob(params);
+        return [this, result] { OnDeleteWorkerDone(result); };
     });
     if (!started) OnDeleteWorkerDone(kSdSpaceUnreadable);
 }
@@ -248,38 +227,32 @@ void DLG_CAR_INFO::onCopyStart() {
         onCopyFinish();
         return;
     }
-    if (m_copyRelay) m_copyRelay->Cut();
-    std::weak_ptr<bool> alive = m_alive;
-    // The per-block events (6: bytes of the current file, 8: read-back percent) carry
-    // running values: while the UI thread has not taken them only the newest waits.
-    m_copyRelay = std::make_shared<JobEventRelay>(
-        platform::WindowHost::Current(),
-        [this, alive](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
-            if (const std::shared_ptr<bool> screen = alive.lock(); screen && *screen) OnCopyWorkerEvent(type, a, b, text);
-        },
-        std::vector<JobEventRelay::FoldRule>{{kCopyEventBytes, JobEventRelay::Fold::Newest},
-                                             {kCopyEventVerify, JobEventRelay::Fold::Newest}});
     CopyWorkerParams params;
     params.files = list.m_fileList;
     params.sourceFolder = ModelFolderPath();
     params.destinationRoot = root;
     params.naviSubPath = context.m_naviSubPath;
-    std::shared_ptr<JobEventRelay> relay = m_copyRelay;
-    params.send = [relay](int type, std::uint32_t a, std::uint32_t b, const std::string& text) { relay->Send(type, a, b, text); };
-    params.quitting = [] { return g_isQuitting.load(); };
     params.deleteMarkers = GetUpdateScreenLinks().deleteVersionFiles;
     params.writeMarkers = GetUpdateScreenLinks().writeVersionFiles;
     params.eject = [](const std::string& card) {
         const std::optional<platform::Volume> volume = platform::VolumeOfPath(card);
         return volume && platform::EjectVolume(*volume);
     };
-    g_copyAborted = false;
-    if (g_hCopyThread.Valid()) g_hCopyThread.WaitFor(100);
-    const bool started = g_hCopyThread.Start([this, params = std::move(params), relay] {
-        const CopyWorkerResult result = RunCopyWorker(params);
-        if (result.stopped) return;
-        relay->Post([this, result] { OnCopyWorkerDone(result); });
-    });
+    // The screen stops its jobs before it goes, which drops their events and completions.
+    auto toScreen = [this](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+        OnCopyWorkerEvent(type, a, b, text);
+    };
+    const bool started = m_jobs.copy.Start(
+        platform::WindowHost::Current(), toScreen,
+        [this, params = std::move(params)](const JobContext& job) mutable -> std::function<void()> {
+            params.stop = job.stop;
+            params.send = [&job](int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
+                job.Send(type, a, b, text);
+            };
+            const CopyWorkerResult result = RunCopyWorker(params);
+            if (result.stopped) return nullptr;
+            return [this, result] { OnCopyWorkerDone(result); };
+        });
     if (!started) {
         CopyWorkerResult failed;
         failed.failed = static_cast<int>(list.m_fileList.size());

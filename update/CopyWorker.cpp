@@ -2,7 +2,6 @@
 
 
 #include "frame/Log.h"
-#include "frame/Workers.h"
 #include "platform/CardWriter.h"
 #include "platform/FileCopy.h"
 #include "platform/FileTree.h"
@@ -51,7 +50,7 @@ public:
     }
 
 private:
-    bool Quitting() const { return p_.quitting && p_.quitting(); }
+    bool Quitting() const { return p_.stop.StopRequested(); }
 
     void Send(int type, std::uint64_t value, const std::string& text) {
         if (p_.send) p_.send(type, Low(value), High(value), text);
@@ -78,10 +77,7 @@ private:
         const platform::CopyOutcome outcome = card_.Copy(
             src, entry.localPath,
             [this](std::uint64_t total, std::uint64_t done) {
-                if (Quitting()) {
-                    g_copyAborted = true;
-                    return platform::CopyAnswer::Stop;
-                }
+                if (Quitting()) return platform::CopyAnswer::Stop;
                 Send(kCopyEventBytes, done, {});
                 return done == total ? platform::CopyAnswer::Quiet : platform::CopyAnswer::Continue;
             },

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/StopCondition.h"
 #include "update/UpdateFileEntry.h"
 
 // What one run of the copy worker works with, taken on the UI thread when it starts: the
@@ -15,8 +16,8 @@ struct CopyWorkerParams {
     std::string destinationRoot;  // the card root, with a trailing '/'
     std::string naviSubPath;      // left out of the list paths in the source folder only
     std::function<void(int type, std::uint32_t a, std::uint32_t b, const std::string& text)> send;
-    // The program is closing: the copy stops and leaves no markers.
-    std::function<bool()> quitting;
+    // The copy's job was stopped (the program closing): the copy stops and leaves no markers.
+    StopCondition stop = StopCondition::Never();
     // The card's version markers below a root: removed before the first file, written
     // after a copy in which every file was copied, sized and read back correctly.
     std::function<void(const std::string& root)> deleteMarkers;

@@ -20,18 +20,15 @@
 #include "frame/TitleBarButtons.h"
 #include "frame/UI_SPLASH.h"
 #include "frame/VehicleTypePicture.h"
-#include "frame/Workers.h"
 #include "platform/Files.h"
 #include "platform/Volumes.h"
 #include "platform/WindowHost.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/TextHelpers.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
-#include "update/DownloadEventRelay.h"
 #include "update/FolderChooserDialog.h"
-#include "update/JobEventRelay.h"
 #include "update/CUpdateFileList.h"
 #include "update/DownloadWorker.h"
 #include "update/DownloadWorkerControl.h"
@@ -186,13 +183,11 @@ void DLG_CAR_INFO::ReleaseImages() {
 }
 
 void DLG_CAR_INFO::OnDestroy() {
-    *m_alive = false;
-    if (m_copyRelay) m_copyRelay->Cut();
     m_actionCc.DeleteAll();
     m_toggleCc.DeleteAll();
     m_titleCc.DeleteAll();
-    UI_StopDownload();
-    StopAllWorkers();
+    UI_StopDownload(m_jobs.download);
+    m_jobs.StopAll();
     ReleaseImages();
     g_updateKeepAwake.StopAndWait();
 }
@@ -235,19 +230,26 @@ bool DLG_CAR_INFO::StartDownload(const std::string& folder) {
     params.updateId = context.m_resp_update_id;
     params.naviSubPath = context.m_naviSubPath;
     params.sessionToken = context.m_accessToken;
-    // The screen's later calls (lists, the report at exit) use the renewed session too;
-    // a worker stopped meanwhile hands nothing over, and the next call renews by itself.
-    params.sessionRenewed = [](const std::string& token) {
-        DownloadEventRelay::PostTask([token] { GetAppContext()->m_accessToken = token; });
-    };
     params.deleteVersionMarkers = GetUpdateScreenLinks().deleteVersionFiles;
     params.writeVersionMarkers = GetUpdateScreenLinks().writeVersionFiles;
-    params.leftEarly = [](int result) {
-        DownloadEventRelay::PostTask([result] {
-            if (g_pUpdateScreen) g_pUpdateScreen->OnWorkerLeft(result);
-        });
-    };
-    return StartDownloadWorker([params = std::move(params)] { RunDownloadWorker(params); });
+    return StartDownloadJob([params = std::move(params)](const JobContext& job) mutable {
+        // The screen's later calls (lists, the report at exit) use the renewed session too;
+        // a worker stopped meanwhile hands nothing over, and the next call renews by itself.
+        params.sessionRenewed = [relay = job.relay](const std::string& token) {
+            relay->Post([token] { GetAppContext()->m_accessToken = token; });
+        };
+        return RunDownloadWorker(params, job.Download());
+    });
+}
+
+bool DLG_CAR_INFO::StartDownloadJob(std::function<DownloadWorkerEnd(const JobContext&)> body) {
+    return StartDownloadWorker(m_jobs.download, DeliverToScreen,
+                               [body = std::move(body)](const JobContext& job) -> std::function<void()> {
+                                   if (body(job) != DownloadWorkerEnd::PausedBetweenFiles) return nullptr;
+                                   return [] {
+                                       if (g_pUpdateScreen) g_pUpdateScreen->OnWorkerLeft(0);
+                                   };
+                               });
 }
 
 DownloadProgress DLG_CAR_INFO::ListTotals() const {
@@ -376,7 +378,6 @@ int DLG_CAR_INFO::onDownloadStart() {
     SetStartButtonPause(true);
     const std::string folder = ModelFolderPath();
     platform::CreateFolders(folder);
-    DownloadEventRelay::Install(platform::WindowHost::Current(), DeliverToScreen);
     if (!StartDownload(folder)) {
         // A worker still ending: the user can press again.
         m_machine.Handle(UpdateEvent::DownloadPaused);
@@ -428,7 +429,7 @@ void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, c
         case kEventRequestFailed: OnWorkerLeft(static_cast<std::int32_t>(a)); break;
         case kEventPause:
             SetStartButtonResume(false);
-            RequestDownloadPause();
+            m_jobs.download.RequestPause();
             m_machine.Handle(UpdateEvent::DownloadPaused);
             break;
         case kEventResume: SetStartButtonPause(true); break;

@@ -10,11 +10,12 @@
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
 #include "update/DownloadProgress.h"
+#include "update/DownloadWorker.h"
 #include "update/ModelInfoOperations.h"
+#include "update/UpdateJobs.h"
 #include "update/UpdateStateMachine.h"
 
 class XDC;
-class JobEventRelay;
 struct CopyWorkerResult;
 
 // The update screen: lifecycle, input and drawing of the update of one vehicle. The
@@ -83,9 +84,15 @@ public:
     UICC m_toggleCc;
     UICC m_titleCc;
 
+    // The update's jobs (the download, the format, the delete, the copy).
+    UpdateJobs& Jobs() { return m_jobs; }
+
 protected:
     // Starts the download worker over the lists into `folder`; false when none started.
     virtual bool StartDownload(const std::string& folder);
+    // Starts `body` as the download job, its events going to this screen; a pause between
+    // files reaches the screen as OnWorkerLeft(0).
+    bool StartDownloadJob(std::function<DownloadWorkerEnd(const JobContext&)> body);
     // The list's totals for the progress (entries, bytes, what is already there).
     virtual DownloadProgress ListTotals() const;
 
@@ -118,8 +125,6 @@ private:
     void FollowFormattedCard(const std::string& root);
     void OnDeleteWorkerDone(int result);
     void OnCopyWorkerDone(const CopyWorkerResult& result);
-    // Hands a task from a worker to the UI thread; it runs only while this screen lives.
-    std::function<void(std::function<void()>)> ScreenPoster();
 
     void CreateButtons();
     void BuildFormatToggle();
@@ -157,8 +162,8 @@ private:
     XBMP m_titleImages[3];
     XBMP m_actionImages[3];
     XBMP m_checkImage;
-    std::shared_ptr<JobEventRelay> m_copyRelay;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Last, so that the jobs are stopped before anything they report to goes.
+    UpdateJobs m_jobs;
 };
 
 // The update screen now open, or null (UI thread only).

@@ -6,18 +6,16 @@
 #include <filesystem>
 
 #include "frame/Log.h"
-#include "frame/ProcessFlags.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileTree.h"
 #include "platform/Files.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerApi.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "update/CCachedCRCChecker.h"
 #include "update/CUpdateFileList.h"
 #include "update/FileSizeParts.h"
 #include "update/ListPaths.h"
-#include "update/UpdateFlags.h"
 #include "update/UpdateState.h"
 
 namespace {
@@ -25,57 +23,58 @@ namespace {
 // FILETIME (100 ns since 1601) to nanoseconds since 1970.
 constexpr std::int64_t kFileTimeUnixOffset = 116444736000000000;
 
-// Bytes already on disk, as event 40 in parts that fit its 32-bit value.
-void SendBytesPresent(std::uint64_t bytes, const std::string& path) {
-    SendInEventParts(bytes, [&](std::uint32_t part) { SendDownloadEvent(kEventBytes, part, 0, path.c_str()); });
-}
-
 class Worker {
 public:
-    explicit Worker(const DownloadWorkerParams& params)
+    Worker(const DownloadWorkerParams& params, const DownloadControl& control)
         : p_(params),
+          control_(control),
           list_(*params.list),
           downloadFolder_(std::filesystem::path(params.modelDirectory).parent_path().string()),
-          modelFolder_(std::filesystem::path(params.modelDirectory).filename().string()) {}
+          modelFolder_(std::filesystem::path(params.modelDirectory).filename().string()),
+          downloader_(control) {}
 
-    void Run() {
+    DownloadWorkerEnd Run() {
         if (p_.deleteVersionMarkers) p_.deleteVersionMarkers(p_.modelDirectory);
-        if (list_.Count() == 0) return;
+        if (list_.Count() == 0) return DownloadWorkerEnd::Finished;
         platform::DebugOutput("___LOG_DOWN_START_\n");
-        SendDownloadEvent(kEventWorkerStarted, 0, 0, nullptr);
+        Send(kEventWorkerStarted, 0, nullptr);
         downloader_.SetServer(p_.server.c_str());
         downloader_.m_exactSize = 1;  // a listed size of 0 is an empty file, not an unknown size
         downloader_.SetSessionToken(p_.sessionToken);
         downloader_.SetSessionRenewedHandler(p_.sessionRenewed);
-        g_downloadState = kDownloadRunning;
         CheckPresentFiles();
         for (int i = 0; i < list_.Count(); ++i) {
-            if (g_isQuitting) {
-                SendDownloadEvent(kEventQuitting, 0, 0, nullptr);
-                return;
+            if (control_.stop.StopRequested()) {
+                Send(kEventQuitting, 0, nullptr);
+                return DownloadWorkerEnd::Stopped;
             }
-            if (g_downloadState == kDownloadStopRequested) {
-                g_downloadState = kDownloadStopped;
-                return;
+            if (control_.pause.StopRequested()) {
+                LogBoth("일시 정지 상태. 다운로드 종료.");
+                return DownloadWorkerEnd::PausedBetweenFiles;
             }
-            if (g_downloadState == kDownloadPauseRequested || g_downloadStopFlag) {
-                PauseExit();
-                return;
-            }
-            if (list_.Entry(i).needsDownload && !Handle(i)) return;
+            if (list_.Entry(i).needsDownload && !Handle(i)) return DownloadWorkerEnd::Failed;
         }
         ReportVanishedFiles();
         platform::DebugOutput("___LOG_DOWN_END_\n");
         DebugLog("___LOG_DOWN_END_");
-        g_downloadState = kDownloadIdle;
         // The cache and the markers are written before the screen hears of the end, so
         // what it starts next (a retry fetches the lists again) finds them complete.
         if (p_.cache) p_.cache->Save();
         if (p_.writeVersionMarkers) p_.writeVersionMarkers(p_.modelDirectory);
-        SendDownloadEvent(kEventAllHandled, 0, 0, nullptr);
+        Send(kEventAllHandled, 0, nullptr);
+        return DownloadWorkerEnd::Finished;
     }
 
 private:
+    void Send(int code, std::uint32_t a, const char* text) const { control_.Send(code, a, 0, text); }
+    void SendFileStart(const UpdateFileEntry& e, const std::string& dest) const {
+        control_.Send(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+    }
+    // Bytes already on disk, as event 40 in parts that fit its 32-bit value.
+    void SendBytesPresent(std::uint64_t bytes, const std::string& path) const {
+        SendInEventParts(bytes, [&](std::uint32_t part) { Send(kEventBytes, part, path.c_str()); });
+    }
+
     std::string FullPath(const std::string& listPath) const { return ModelFilePath(p_.modelDirectory, listPath); }
 
     // Entries this run of the program already downloaded and checked pass here; every
@@ -104,7 +103,7 @@ private:
             LOG_BOTH("[download error] %s is gone since its check", dest.c_str());
             e.complete = 0;
             e.localSize = 0;
-            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
+            Send(kEventFileDone, kFileSizeDiffers, dest.c_str());
         }
     }
 
@@ -117,23 +116,23 @@ private:
         const std::string dest = FullPath(rel);
         if (!MakeFolderOf(rel)) {
             // As for a target that cannot be opened: the file fails its size check.
-            SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
-            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
+            SendFileStart(e, dest);
+            Send(kEventFileDone, kFileSizeDiffers, dest.c_str());
             return true;
         }
         const std::string url = MakeFileDownloadPath(p_.updateId, e.isMap != 0, e.serverPath);
         if (e.complete && e.localSize != 0) {
             LogBoth("이미 파일이 존재. (정상적인 파일), " + dest);
-            SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+            SendFileStart(e, dest);
             SendBytesPresent(e.localSize, dest);
-            SendDownloadEvent(kEventFileDone, kFileOk, 0, dest.c_str());
+            Send(kEventFileDone, kFileOk, dest.c_str());
             return true;
         }
         if (e.localSize != 0) {
             SendBytesPresent(e.localSize, dest);
             LogBoth("이미 파일이 존재한다. (이어받기 시작), " + dest);
         }
-        SendDownloadEvent(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
+        SendFileStart(e, dest);
         DebugLog("\n파일 다운로드 요청 URL: %s(%d) \n", url.c_str(), 1192);
         const int result = downloader_.Download(url.c_str(), dest.c_str(), Low(e.size), High(e.size), 0, 1);
         if (result != kDownloadDone) {
@@ -162,7 +161,7 @@ private:
         LOG_BOTH("[downloadfiles] %s, destsize : %llu, filesize : %llu", dest.c_str(),
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(e.size));
         if (size != e.size) {
-            SendDownloadEvent(kEventFileDone, kFileSizeDiffers, 0, dest.c_str());
+            Send(kEventFileDone, kFileSizeDiffers, dest.c_str());
             LogBoth("파일 크기 다름");
             return;
         }
@@ -184,13 +183,13 @@ private:
             ++storedCrcs_;
         }
         if (!good) {
-            SendDownloadEvent(kEventFileDone, kFileCrcDiffers, 0, dest.c_str());
+            Send(kEventFileDone, kFileCrcDiffers, dest.c_str());
             return;
         }
         e.localSize = size;
         e.complete = 1;
-        const bool pausing = g_downloadState == kDownloadPauseRequested || g_downloadStopFlag;
-        SendDownloadEvent(kEventFileDone, pausing ? kFileOkPaused : kFileOk, 0, dest.c_str());
+        const bool pausing = control_.pause.StopRequested() || control_.stop.StopRequested();
+        Send(kEventFileDone, pausing ? kFileOkPaused : kFileOk, dest.c_str());
     }
 
     static void SetTime(const std::string& path, std::uint64_t fileTime) {
@@ -199,27 +198,15 @@ private:
         if (!platform::SetFileTimes(path, unixNs)) TraceLog("[SET TIME] error %s", path.c_str());
     }
 
-    void LeftEarly(int result) {
-        g_downloadStopFlag = true;
-        g_downloadState = kDownloadIdle;
-        if (p_.leftEarly) p_.leftEarly(result);
-    }
-
-    void PauseExit() {
-        LogBoth("일시 정지 상태. 다운로드 종료.");
-        LeftEarly(0);
-    }
-
     // The screen hears of the failure by event 50 and shows what it means.
     void ErrorExit(int result, const std::string& dest, const std::string& rel) {
         platform::DebugOutput("DOWNLOAD_STATE_FILE_2\n");
         LOG_BOTH("[download error] %s, %d", dest.c_str(), result);
-        SendDownloadEvent(kEventRequestFailed, static_cast<std::uint32_t>(result), 0, rel.c_str());
-        g_downloadStopFlag = true;
-        g_downloadState = kDownloadIdle;
+        Send(kEventRequestFailed, static_cast<std::uint32_t>(result), rel.c_str());
     }
 
     const DownloadWorkerParams& p_;
+    const DownloadControl& control_;
     CUpdateFileList& list_;
     const std::string downloadFolder_;  // where the model folder lives
     const std::string modelFolder_;     // its name
@@ -229,8 +216,7 @@ private:
 
 }  // namespace
 
-void RunDownloadWorker(const DownloadWorkerParams& params) {
-    g_downloadStopFlag = false;
-    if (g_isQuitting || !params.list) return;
-    Worker(params).Run();
+DownloadWorkerEnd RunDownloadWorker(const DownloadWorkerParams& params, const DownloadControl& control) {
+    if (control.stop.StopRequested() || !params.list) return DownloadWorkerEnd::Stopped;
+    return Worker(params, control).Run();
 }

@@ -3,12 +3,15 @@
 #include <functional>
 #include <string>
 
+#include "service/DownloadControl.h"
+
 class CUpdateFileList;
 class CCachedCRCChecker;
 
 // What one run of the download worker works with, taken on the UI thread when it starts:
-// the worker reads nothing of the global context and touches no screen. Its events go
-// through `g_pfnDownloadEvent`; its early exits reach the screen through `leftEarly`.
+// the worker reads nothing of the global context and touches no screen. It watches the
+// stop and the pause of the control it runs with and sends its events (and the
+// downloader's) through that control's sink.
 struct DownloadWorkerParams {
     CUpdateFileList* list = nullptr;
     CCachedCRCChecker* cache = nullptr;
@@ -23,15 +26,16 @@ struct DownloadWorkerParams {
     // The version markers in the model directory: removed at the start, written at the end.
     std::function<void(const std::string& folder)> deleteVersionMarkers;
     std::function<void(const std::string& folder)> writeVersionMarkers;
-    // Runs on the UI thread after the events sent so far, when the worker left before the
-    // end of the list: with the downloader's result, or 0 for a pause between files.
-    std::function<void(int result)> leftEarly;
 };
+
+// How a run of the worker ended. A failed file's request (event 50) and the end of the
+// list (event 20) are told by events; a pause between files only by this.
+enum class DownloadWorkerEnd { Finished, PausedBetweenFiles, Failed, Stopped };
 
 // The worker's thread body: brings every entry that needs downloading into the model
 // directory, resuming partial files, checking size and CRC, setting the server's times
 // and recording each new CRC in the cache (written after every tenth and at the end).
-void RunDownloadWorker(const DownloadWorkerParams& params);
+DownloadWorkerEnd RunDownloadWorker(const DownloadWorkerParams& params, const DownloadControl& control);
 
 // Number of newly stored CRCs after which the cache file is written again.
 inline constexpr int kCrcSaveEvery = 10;

@@ -1,22 +1,15 @@
 #pragma once
-#include <functional>
+#include "update/UpdateJob.h"
 
-// Starting and stopping the download worker (`g_hDownladThread`). Workers are never
-// killed: a stop or pause is a request the worker and the downloader see between blocks.
+// Starting and stopping a run of the download job. A run is never killed: a stop or a
+// pause is a request the worker and the downloader see between blocks (a stop also ends
+// a request still waiting for its answer).
 
-// Starts `body` as the download worker unless one is running or stopping
-// (`g_downloadState` 1 or 2). A previous worker still ending gets up to two seconds.
-// False when nothing was started.
-bool StartDownloadWorker(std::function<void()> body);
+// Starts `body` as the download unless a run is still going; a run asked to pause or stop
+// gets up to two seconds to end. Its events go to `sink` on the UI thread. False when
+// nothing was started.
+bool StartDownloadWorker(UpdateJob& download, JobEventRelay::Sink sink, UpdateJob::Body body);
 
-// Asks a running download to stop (a request waiting for its answer ends at once) and
-// waits up to two seconds for the worker; one that keeps running is abandoned (it ends
-// by itself at its next block). The event route is
-// cut and the download state returns to idle.
-void UI_StopDownload();
-
-// Asks the running download to pause: the worker and the downloader end at the next
-// file or block. Does not wait; the worker's own exit re-enables the screen's buttons.
-void RequestDownloadPause();
-
-inline constexpr int kStopWaitMs = 2000;
+// Stops a running download, drops its events not yet delivered and waits up to two
+// seconds for it; one that keeps running is abandoned (it ends by itself at its next block).
+void UI_StopDownload(UpdateJob& download);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The download events and their results live with the downloader.
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 
 // The update's states; the numbers are the ones the logs and the result reports carry
 // (10 is not used). The names are brought into the enclosing scope, so they read as

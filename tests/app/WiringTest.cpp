@@ -15,7 +15,7 @@
 #include "frame/StopCondition.h"
 #include "frame/StartupSettings.h"
 #include "platform/VirtualKeys.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ReportOutbox.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"

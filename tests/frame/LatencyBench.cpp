@@ -25,7 +25,7 @@
 
 #include "frame/StartupSettings.h"
 #include "platform/SdlWindowHost.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -33,7 +33,7 @@
 #include "tests/BenchSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/service/ServerFixture.h"
-#include "update/DownloadEventRelay.h"
+#include "update/UpdateJob.h"
 // The X headers and their macros last.
 #include "tests/app/XSession.h"
 
@@ -110,30 +110,27 @@ public:
         GetAppContext()->m_serverUrl = server_.http();
         GetAppContext()->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("latency-bench"));
         SetServiceMessageHook([](const char*, const char*, unsigned) { return 1; });
-        DownloadEventRelay::Install(host, [screen](int code, std::uint32_t a, std::uint32_t, const std::string&) {
-            if (code == 40) screen->receivedBytes += a;
-        });
-        g_pfnDownloadEvent = DownloadEventRelay::Forward;
-        thread_ = std::thread([this] {
-            UI_HTTP_Downloader downloader;
-            downloader.SetServer(server_.http().c_str());
-            downloader.SetSessionToken(GetAppContext()->m_accessToken);
-            const std::string path = MakeFileDownloadPath("244", true, "bench/big.bin");
-            const std::string target = out_ / "big.bin";
-            while (!stop_) {
-                std::filesystem::remove(target);
-                if (downloader.Download(path.c_str(), target.c_str(), kSize, 0, 0, 0) == kDownloadDone && !stop_) ++files;
-            }
-        });
-        return true;
+        // The job's fold rules are the download's: block sizes add up, progress keeps the newest.
+        return job_.Start(
+            host, [screen](int code, std::uint32_t a, std::uint32_t, const std::string&) {
+                if (code == 40) screen->receivedBytes += a;
+            },
+            [this](const JobContext& job) -> std::function<void()> {
+                UI_HTTP_Downloader downloader(job.Download());
+                downloader.SetServer(server_.http().c_str());
+                downloader.SetSessionToken(GetAppContext()->m_accessToken);
+                const std::string path = MakeFileDownloadPath("244", true, "bench/big.bin");
+                const std::string target = out_ / "big.bin";
+                while (!job.stop.StopRequested()) {
+                    std::filesystem::remove(target);
+                    if (downloader.Download(path.c_str(), target.c_str(), kSize, 0, 0, 0) == kDownloadDone &&
+                        !job.stop.StopRequested())
+                        ++files;
+                }
+                return nullptr;
+            });
     }
-    void Stop() {
-        stop_ = true;
-        g_downloadState = kDownloadStopRequested;
-        if (thread_.joinable()) thread_.join();
-        g_pfnDownloadEvent = nullptr;
-        DownloadEventRelay::Uninstall();
-    }
+    void Stop() { job_.Stop(); }
     ~BackgroundDownload() { Stop(); }
     std::atomic<int> files{0};
     static constexpr std::uint32_t kSize = 512u << 20;
@@ -141,8 +138,7 @@ public:
 private:
     test::TestServer server_;
     test::TempDir out_{"norvale-latency"};
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    UpdateJob job_{{{40, JobEventRelay::Fold::Sum}, {41, JobEventRelay::Fold::Newest}}};
 };
 
 double Median(std::vector<double> v) {

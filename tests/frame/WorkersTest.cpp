@@ -12,36 +12,21 @@
 
 using namespace std::chrono;
 
-TEST(Workers, StopAllWorkersEndsCooperativeWorkersAndAbandonsStuckOnes) {
-    g_isQuitting = false;
-    g_copyAborted = false;
-    // Shared with the stuck worker, which is abandoned and may outlive this test.
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    int cleared = 0;
-    SetWorkerStopHook(WorkerKind::Download, [&] { ++cleared; });
-    // The download worker watches the quit flag; the format worker is stuck.
-    ASSERT_TRUE(g_hDownladThread.Start([] {
-        while (!g_isQuitting) std::this_thread::sleep_for(milliseconds(5));
-    }));
-    ASSERT_TRUE(g_hFormatThread.Start([release] {
-        while (!*release) std::this_thread::sleep_for(milliseconds(5));
-    }));
-    // A copy worker that finishes without ever setting g_copyAborted does not hang closing.
-    ASSERT_TRUE(g_hCopyThread.Start([] { std::this_thread::sleep_for(milliseconds(50)); }));
-    g_isQuitting = true;
-    const int abandoned = WorkerThread::AbandonedCount();
-    const auto start = steady_clock::now();
+// The exit path reaches the update's jobs through the one hook, installed by its owner;
+// an owner that is gone cannot remove a newer owner's hook.
+TEST(Workers, StopAllWorkersRunsTheHookOfTheJobsOwner) {
+    int first = 0, second = 0;
+    const int ownerA = 0, ownerB = 0;
+    EXPECT_EQ(StopAllWorkers(), 1);  // nothing installed
+    SetUpdateJobsStop(&ownerA, [&] { ++first; });
+    SetUpdateJobsStop(&ownerB, [&] { ++second; });
+    ClearUpdateJobsStop(&ownerA);
     EXPECT_EQ(StopAllWorkers(), 1);
-    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
-    EXPECT_LT(took, 3000);
-    EXPECT_FALSE(g_hDownladThread.Valid());
-    EXPECT_FALSE(g_hCopyThread.Valid());
-    EXPECT_FALSE(g_hFormatThread.Valid());
-    EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned + 1);
-    EXPECT_EQ(cleared, 1);
-    *release = true;
-    SetWorkerStopHook(WorkerKind::Download, nullptr);
-    g_isQuitting = false;
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    ClearUpdateJobsStop(&ownerB);
+    StopAllWorkers();
+    EXPECT_EQ(second, 1);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/StartupSettings.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     context->m_serverUrl = server.http();
     context->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("bench"));
     SetServiceMessageHook(QuietMessage);
-    g_pfnDownloadEvent = CountBytes;
-    UI_HTTP_Downloader downloader;
+    DownloadControl control;
+    control.events = CountBytes;
+    UI_HTTP_Downloader downloader(control);
     downloader.SetServer(server.http().c_str());
     downloader.SetSessionToken(context->m_accessToken);
     std::string target = out / "big.bin";

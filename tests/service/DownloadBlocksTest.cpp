@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/UniqueFile.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/TestSupport.h"
 
@@ -28,20 +28,18 @@ class DownloadBlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_totals.clear();
-        g_downloadState = kDownloadRunning;
-        g_pfnDownloadEvent = RecordTotal;
+        control_.pause = pause_.OwnerOnlyCondition();
+        control_.events = RecordTotal;
         file_ = platform::OpenFile(path_.c_str(), "w+b");
         std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-    }
-    void TearDown() override {
-        g_pfnDownloadEvent = nullptr;
-        g_downloadState = kDownloadIdle;
     }
     std::string FileText() const { return test::ReadFile(path_); }
 
     test::TempDir dir_{"norvale-blocks"};
     std::string path_ = dir_ / "file.dat";
     platform::UniqueFile file_;
+    StopSource pause_;
+    DownloadControl control_;
 };
 
 constexpr size_t kBlock = kDownloadBlockSize;
@@ -51,10 +49,10 @@ constexpr size_t kBlock = kDownloadBlockSize;
 TEST_F(DownloadBlocksTest, HeldBlocksAreWrittenBeforeAnyEnd) {
     std::string data = Data(3 * kBlock + 100);
     {
-        DownloadBlocks blocks(file_.get(), path_, "file.dat", 0);
+        DownloadBlocks blocks(control_, file_.get(), path_, "file.dat", 0);
         blocks.Take(data.data(), data.size());
         EXPECT_TRUE(g_totals.empty()) << "three blocks arriving at once are held";
-        g_downloadState = kDownloadPauseRequested;
+        pause_.RequestStop();
         blocks.Poll();
         EXPECT_EQ(blocks.result(), kDownloadPausedResult);
         EXPECT_EQ(FileText(), data.substr(0, 3 * kBlock));
@@ -62,8 +60,9 @@ TEST_F(DownloadBlocksTest, HeldBlocksAreWrittenBeforeAnyEnd) {
     }
 
     std::string many = Data(26 * kBlock);
-    DownloadBlocks full(file_.get(), path_, "file.dat", 3 * kBlock);
-    g_downloadState = kDownloadRunning;
+    DownloadBlocks full(control_, file_.get(), path_, "file.dat", 3 * kBlock);
+    pause_ = StopSource();
+    control_.pause = pause_.OwnerOnlyCondition();
     full.Take(many.data(), many.size());
     EXPECT_EQ(g_totals.size(), 3u + 25u) << "a full hold is written at once";
     full.Finish();
@@ -76,7 +75,7 @@ TEST_F(DownloadBlocksTest, HeldBlocksAreWrittenBeforeAnyEnd) {
 TEST_F(DownloadBlocksTest, NotFoundPageEndsBeforeItsBlock) {
     std::string data = Data(4 * kBlock);
     data.replace(2 * kBlock + 10, 13, "404 Not Found");
-    DownloadBlocks blocks(file_.get(), path_, "file.dat", 0);
+    DownloadBlocks blocks(control_, file_.get(), path_, "file.dat", 0);
     blocks.Take(data.data(), data.size());
     EXPECT_EQ(blocks.result(), kDownloadNotFound);
     EXPECT_EQ(FileText(), data.substr(0, 2 * kBlock));

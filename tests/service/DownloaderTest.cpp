@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "frame/AppContext.h"
 #include "frame/Log.h"
@@ -16,7 +17,7 @@
 #include "frame/StartupSettings.h"
 #include "platform/ProcessSignals.h"
 #include "service/CurlEasy.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -36,14 +37,27 @@ std::vector<Event> g_events;
 std::vector<std::string> g_messages;
 int g_pauseAfterBlocks = -1;  // sets the pause request after this many blocks
 int g_stopAfterBlocks = -1;
+// The stop and pause of the downloader made last (FreshControl).
+StopSource g_stop, g_pause;
 
 void RecordEvent(int code, std::uint32_t a, std::uint32_t b, const char* text) {
     g_events.push_back({code, a, b, text ? text : "", std::chrono::steady_clock::now()});
     if (code != 41) return;
     int blocks = 0;
     for (const Event& e : g_events) blocks += e.code == 41;
-    if (blocks == g_pauseAfterBlocks) g_downloadState = kDownloadPauseRequested;
-    if (blocks == g_stopAfterBlocks) g_downloadState = kDownloadStopRequested;
+    if (blocks == g_pauseAfterBlocks) g_pause.RequestStop();
+    if (blocks == g_stopAfterBlocks) g_stop.RequestStop();
+}
+
+// A control with a new stop and pause, recording the events.
+DownloadControl FreshControl() {
+    g_stop = StopSource();
+    g_pause = StopSource();
+    DownloadControl control;
+    control.stop = g_stop.Condition();
+    control.pause = g_pause.OwnerOnlyCondition();
+    control.events = RecordEvent;
+    return control;
 }
 
 int RecordMessage(const char* text, const char*, unsigned) {
@@ -75,18 +89,14 @@ protected:
         g_events.clear();
         g_messages.clear();
         g_pauseAfterBlocks = g_stopAfterBlocks = -1;
-        g_downloadState = kDownloadIdle;
-        g_pfnDownloadEvent = RecordEvent;
         SetServiceMessageHook(RecordMessage);
         g_useSsl = 0;
         AppContext* c = GetAppContext();
         c->m_serverUrl = server_->http();
         c->m_accessToken = ParseSessionToken(NAVI_SVAPI_SESSION_OPEN("dl-test"));
-        downloader_.SetServer(server_->http().c_str());
-        downloader_.SetSessionToken(c->m_accessToken);
+        Rearm();
     }
     void TearDown() override {
-        g_pfnDownloadEvent = nullptr;
         SetServiceMessageHook(nullptr);
         RunCommand("curl -s -o /dev/null -d '' http://" + server_->http() + "/_norvale/faults/clear");
     }
@@ -97,13 +107,19 @@ protected:
         test::WriteFile(server_->data() + "/updates/244/map/" + name, content);
         return MakeFileDownloadPath("244", true, name);
     }
+    // The fixture's downloader, made again with a new stop and pause (its server and session kept).
+    void Rearm() {
+        downloader_.emplace(FreshControl());
+        downloader_->SetServer(server_->http().c_str());
+        downloader_->SetSessionToken(GetAppContext()->m_accessToken);
+    }
     int Fetch(const std::string& path, const std::string& local, std::uint64_t size, int resume = 1) {
-        return downloader_.Download(path.c_str(), local.c_str(), static_cast<std::uint32_t>(size),
+        return downloader_->Download(path.c_str(), local.c_str(), static_cast<std::uint32_t>(size),
                                     static_cast<std::uint32_t>(size >> 32), 0, resume);
     }
 
     test::TempDir dir_{"norvale-dl"};
-    UI_HTTP_Downloader downloader_;
+    std::optional<UI_HTTP_Downloader> downloader_{std::in_place, FreshControl()};
 };
 
 TEST_F(DownloaderTest, DownloadsWholeFileInBlocksWithEvents) {
@@ -112,7 +128,6 @@ TEST_F(DownloaderTest, DownloadsWholeFileInBlocksWithEvents) {
     std::string local = dir_ / "whole.dat";
     ASSERT_EQ(Fetch(path, local, content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(local), content);
-    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
     std::vector<int> expected = {40, 40, 41, 40, 41, 40, 41};
     EXPECT_EQ(Codes(), expected);
     EXPECT_EQ(g_events[1].a, 20480u);
@@ -163,12 +178,12 @@ TEST_F(DownloaderTest, WholeOrLongerFilesStartAgain) {
     for (const Case& c : cases) {
         std::string local = dir_ / "again.dat";
         test::WriteFile(local, c.present);
-        downloader_.m_noResume = c.noResume;
+        downloader_->m_noResume = c.noResume;
         EXPECT_EQ(Fetch(path, local, content.size(), c.resume), kDownloadDone);
         EXPECT_EQ(test::ReadFile(local), content);
         EXPECT_NE(server_->LastRequest().find("\r\nRange: bytes=0-\r\n"), std::string::npos);
     }
-    downloader_.m_noResume = 0;
+    downloader_->m_noResume = 0;
     // Without a size from the list a partial file is continued from its own size.
     std::string local = dir_ / "unknown.dat";
     test::WriteFile(local, content.substr(0, 1000));
@@ -187,7 +202,6 @@ TEST_F(DownloaderTest, NotFoundPagesAndMarkers) {
     std::string local = dir_ / "marker.dat";
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNotFound);
     EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
-    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
 
     struct Case {
         const char* marker;
@@ -213,9 +227,9 @@ TEST_F(DownloaderTest, PauseAndStopBetweenBlocks) {
     g_pauseAfterBlocks = 2;
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadPausedResult);
     EXPECT_EQ(test::ReadFile(local), content.substr(0, 40960));
-    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
     g_events.clear();
     g_pauseAfterBlocks = -1;
+    Rearm();
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(local), content);
 
@@ -224,9 +238,9 @@ TEST_F(DownloaderTest, PauseAndStopBetweenBlocks) {
     std::string stopped = dir_ / "stop.dat";
     EXPECT_EQ(Fetch(path, stopped, content.size()), kDownloadStoppedResult);
     EXPECT_EQ(test::ReadFile(stopped), content.substr(0, 20480));
-    EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
 
     g_stopAfterBlocks = -1;
+    Rearm();
     g_isQuitting = true;
     EXPECT_EQ(Fetch(path, dir_ / "quit.dat", content.size()), kDownloadStoppedResult);
     g_isQuitting = false;
@@ -238,7 +252,6 @@ TEST_F(DownloaderTest, NetworkFailuresKeepWhatArrived) {
     std::string local = dir_ / "drop.dat";
     server_->Fault("drop=100000@drop.dat*1");
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNetworkError);
-    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.");
     EXPECT_EQ(g_events.back().code, 70);
@@ -256,10 +269,9 @@ TEST_F(DownloaderTest, NetworkFailuresKeepWhatArrived) {
     EXPECT_EQ(Fetch(path, local, content.size()), kDownloadNetworkError);
     EXPECT_EQ(test::ReadFile(local), content.substr(0, 5000));
     EXPECT_EQ(g_messages.size(), 1u);
-    UI_HTTP_Downloader nowhere;
+    UI_HTTP_Downloader nowhere(FreshControl());
     nowhere.SetServer("127.0.0.1:1");
     EXPECT_EQ(nowhere.Download(path.c_str(), local.c_str(), 0, 0, 0, 1), kDownloadNetworkError);
-    EXPECT_EQ(g_downloadState.load(), kDownloadStopped);
 }
 
 TEST_F(DownloaderTest, ServerThatIgnoresTheRangeNeverCorruptsTheFile) {
@@ -345,7 +357,6 @@ TEST_F(DownloaderTest, TargetsThatAreNoFileOfTheirOwnAreRefused) {
         if (!c.applies) continue;
         ResetLogsForNewRun();
         EXPECT_EQ(Fetch(path, c.target, content.size()), kDownloadDone) << c.target;
-        EXPECT_EQ(g_downloadState.load(), kDownloadStopped) << c.target;
         EXPECT_NE(test::ReadFile(dir_ / "__DEBUG__.txt").find("[Download][ERR] open " + c.target + " : "), std::string::npos)
             << c.target;
     }
@@ -375,7 +386,6 @@ TEST_F(DownloaderTest, AnswerLongerThanExpectedFails) {
         test::WriteFile(local, c.present);
         EXPECT_EQ(Fetch(path, local, c.expected), kDownloadTooLongResult) << c.expected;
         EXPECT_EQ(test::ReadFile(local), content.substr(0, c.expected)) << c.expected;
-        EXPECT_EQ(g_downloadState.load(), kDownloadIdle);
         EXPECT_LE(AllocatedBytes(local), c.expected + 65536) << c.expected;
     }
     // Without a size from the list the whole answer is taken.
@@ -386,7 +396,7 @@ TEST_F(DownloaderTest, AnswerLongerThanExpectedFails) {
 // A list's size of 0 names an empty file: any byte more fails it, from the start or
 // after a file that an earlier run left longer.
 TEST_F(DownloaderTest, AnExactSizeOfZeroIsAnEmptyFile) {
-    downloader_.m_exactSize = 1;
+    downloader_->m_exactSize = 1;
     const std::string empty = Serve("dl/empty.dat", "");
     const std::string full = Serve("dl/full.dat", Pattern(100000, 'z'));
     const struct {
@@ -407,7 +417,7 @@ TEST_F(DownloaderTest, AnExactSizeOfZeroIsAnEmptyFile) {
         EXPECT_EQ(test::ReadFile(local), "") << c.name;
         EXPECT_LE(AllocatedBytes(local), 65536u) << c.name;
     }
-    downloader_.m_exactSize = 0;
+    downloader_->m_exactSize = 0;
 }
 
 // The room reserved for the answer is given back when the download stops early, and a
@@ -428,7 +438,7 @@ TEST_F(DownloaderTest, InterruptedDownloadsKeepNoReservedRoom) {
         close(fd);
     }
     ASSERT_GE(AllocatedBytes(local), 8u << 20);
-    UI_HTTP_Downloader nowhere;
+    UI_HTTP_Downloader nowhere(FreshControl());
     nowhere.SetServer("127.0.0.1:1");
     EXPECT_EQ(nowhere.Download(path.c_str(), local.c_str(), static_cast<std::uint32_t>(content.size()), 0, 0, 1),
               kDownloadNetworkError);
@@ -440,11 +450,11 @@ TEST_F(DownloaderTest, HttpsAndNonAsciiNames) {
     std::string content = Pattern(25000, 'k');
     std::string path = Serve("dl/안내 음성.wav", content);
     g_useSsl = 1;
-    downloader_.SetServer(server_->https().c_str());
+    downloader_->SetServer(server_->https().c_str());
     EXPECT_EQ(Fetch(path, dir_ / "voice.wav", content.size()), kDownloadDone);
     EXPECT_EQ(test::ReadFile(dir_ / "voice.wav"), content);
     test::TestServer stranger({{}, true});
-    downloader_.SetServer(stranger.https().c_str());
+    downloader_->SetServer(stranger.https().c_str());
     EXPECT_EQ(Fetch(path, dir_ / "stranger.wav", content.size()), kDownloadNetworkError);
     g_useSsl = 0;
 }

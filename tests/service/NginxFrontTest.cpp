@@ -11,7 +11,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/StartupSettings.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"

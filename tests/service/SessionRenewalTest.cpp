@@ -7,7 +7,7 @@
 
 #include "frame/AppContext.h"
 #include "frame/StartupSettings.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -159,7 +159,6 @@ TEST_F(SessionRenewalTest, TheDownloaderResumesAfterLoggingInAgain) {
               kDownloadNetworkError);
     EXPECT_EQ(test::ReadFile(local), content.substr(0, kDownloadBlockSize));
     EXPECT_EQ(g_messages, 1);
-    g_downloadState = kDownloadIdle;
 }
 
 }  // namespace

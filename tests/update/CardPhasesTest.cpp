@@ -11,7 +11,6 @@
 
 #include "frame/CMessageBoxDlg.h"
 #include "frame/CopyText.h"
-#include "frame/Workers.h"
 #include "platform/Volumes.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
@@ -22,6 +21,7 @@
 #include "update/ListPaths.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
+#include "tests/update/JobWait.h"
 
 // The card phases of the real update screen with real workers on a simulated card (a
 // folder that NORVALE_VOLUMES describes): the list is already downloaded, so the start
@@ -87,9 +87,7 @@ protected:
     void TearDown() override {
         SetUpdateScreenLinks({});
         unsetenv("NORVALE_VOLUMES");
-        g_hCopyThread.WaitFor(5000);
-        g_hFormatThread.WaitFor(5000);
-        g_hSdDeleteThread.WaitFor(5000);
+        test::WaitForCardJobs(5000);
         UpdateFiles().m_fileList.clear();
         GetAppContext()->m_selectedDrive[0] = '\0';
     }

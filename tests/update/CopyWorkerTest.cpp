@@ -250,9 +250,11 @@ TEST(CopyWorkerTest, AFileThatFailsItsFlushFailsTheCopy) {
 
 TEST(CopyWorkerTest, TheProgramClosingStopsTheCopyWithoutMarkers) {
     CardCopy t;
-    std::atomic<int> files{0};
-    t.params_.quitting = [&files] { return files >= 1; };
-    t.onEvent_ = [&files](const Event& e) { files += e.type == kCopyEventFileDone ? 1 : 0; };
+    StopSource stop;
+    t.params_.stop = stop.Condition();
+    t.onEvent_ = [&stop](const Event& e) {
+        if (e.type == kCopyEventFileDone) stop.RequestStop();
+    };
     const CopyWorkerResult result = RunCopyWorker(t.params_);
     EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(t.MarkersOnCard());

@@ -108,3 +108,40 @@ TEST(DownloadProgress, SpeedAroundAPause) {
     }
     EXPECT_EQ(p.BytesDone(), 378880u + 3 * kSecondOf97KB) << "bytes on disk count towards the total";
 }
+
+// After a pause, the bytes of the resumed run count only once they pass what had been
+// received; files counted before the pause are not counted again.
+TEST(DownloadProgress, ResumeCountsBytesAndFilesOnce) {
+    DownloadProgress p;
+    p.totalBytes = 10000;
+    p.OnBytes(3000, 0);
+    p.OnFileDone(0, 0, "a");
+    p.OnFileDone(0, 0, "b");
+    EXPECT_EQ(p.doneFiles, 2);
+    p.MarkPause();
+    EXPECT_EQ(p.pausedBytes, 3000u);
+    p.OnBytes(1000, 10);
+    EXPECT_EQ(p.receivedBytes, 3000u);
+    p.OnBytes(2500, 20);
+    EXPECT_EQ(p.receivedBytes, 3500u);
+    EXPECT_EQ(p.pausedBytes, 0u);
+    // The two files passed again, then a new one.
+    p.OnFileDone(0, 0, "a");
+    p.OnFileDone(0, 0, "b");
+    EXPECT_EQ(p.doneFiles, 2);
+    p.OnFileDone(0, 0, "c");
+    EXPECT_EQ(p.doneFiles, 3);
+    EXPECT_EQ(p.OnFileDone(31201, 0, "/d/x"), "/d/x 파일의 크기가 다릅니다.");
+    EXPECT_EQ(p.OnFileDone(31200, 0, "/d/y"), "/d/y 파일의 Crc 값이 다릅니다.");
+    EXPECT_EQ(p.failedFiles, (std::vector<std::string>{"/d/x", "/d/y"}));
+}
+
+TEST(DownloadProgress, SpeedTextAfterASampleOfThreeSeconds) {
+    DownloadProgress p;
+    p.totalBytes = 127ull << 20;
+    p.OnBytes(0, 1000);
+    p.OnBytes(3ull << 20, 2000);
+    EXPECT_EQ(p.speedText, "");
+    p.OnBytes(4ull << 20, 4500);
+    EXPECT_EQ(p.speedText, "2.00 MB/sec,  1분 0초");
+}

@@ -23,8 +23,7 @@
 
 #include "frame/CopyText.h"
 #include "frame/StartupSettings.h"
-#include "frame/Workers.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -40,6 +39,7 @@
 #include "update/ModelInfoOperations.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
+#include "tests/update/JobWait.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ bool WorkerRoad(const std::string& downloads) {
     params.updateId = c.m_resp_update_id;
     params.sessionToken = c.m_accessToken;
     g_failedFiles = 0;
-    g_pfnDownloadEvent = CountEvents;
-    RunDownloadWorker(params);
-    g_pfnDownloadEvent = nullptr;
+    DownloadControl control;
+    control.events = CountEvents;
+    RunDownloadWorker(params, control);
     return g_failedFiles == 0;
 }
 
@@ -130,7 +130,7 @@ bool ScreenRoad(const std::string& downloads, std::vector<double>& tickMs, std::
             h.host.Advance(250);
             tickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
-        g_hDownladThread.WaitFor(5000);
+        test::WaitForDownloadJob(5000);
     }
     SetUpdateScreenLinks({});
     return finalFailed == 0;

@@ -17,7 +17,6 @@
 
 #include "frame/CopyText.h"
 #include "frame/StartupSettings.h"
-#include "frame/Workers.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
@@ -33,6 +32,7 @@
 #include "update/ModelInfoOperations.h"
 #include "update/UpdateGlobals.h"
 #include "update/UpdateScreenLinks.h"
+#include "tests/update/JobWait.h"
 
 // The whole download road without a card through the real update screen, the real
 // worker and norvale-server: list fetch, download with a pause and a resume, checks,
@@ -62,7 +62,7 @@ protected:
     void TearDown() override {
         SetUpdateScreenLinks({});
         unsetenv("NORVALE_VOLUMES");
-        g_hDownladThread.WaitFor(5000);
+        test::WaitForDownloadJob(5000);
     }
     std::string ModelFolder() const { return dir_.path() + "/Download/TB_M_brava_12V"; }
 
@@ -272,7 +272,7 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
         if (!c.retry) {
             ASSERT_TRUE(TickUntil(h, [&] { return PausedWithResume(screen); }));
             EXPECT_TRUE(finalShown.empty());
-            EXPECT_TRUE(g_hDownladThread.WaitFor(5000));
+            EXPECT_TRUE(test::WaitForDownloadJob(5000));
             if (c.beforeResume) c.beforeResume();
             h.Click(kStartX, kStartY);
             EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
@@ -283,7 +283,7 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
         EXPECT_EQ(messages.texts, c.messages);
         EXPECT_EQ(boxes.titles, c.boxes);
         ExpectServerFiles(server_.data());
-        g_hDownladThread.WaitFor(5000);
+        test::WaitForDownloadJob(5000);
     }
 }
 
@@ -308,7 +308,7 @@ TEST_F(DownloadRoadTest, TheServerStoppedInTheMiddlePausesAndTheResumeCompletesO
     first->Stop();
     ASSERT_TRUE(TickUntil(h, [&] { return PausedWithResume(screen); }));
     EXPECT_EQ(messages.texts, std::vector<std::string>{kNetworkText});
-    EXPECT_TRUE(g_hDownladThread.WaitFor(5000));
+    EXPECT_TRUE(test::WaitForDownloadJob(5000));
 
     test::TestServer second(keyed);
     c->m_serverUrl = second.http();
@@ -373,9 +373,9 @@ TEST_F(DownloadRoadTest, ALinkPlantedBelowTheDownloadFolderFailsItsFilesAndNothi
         params.updateId = GetAppContext()->m_resp_update_id;
         params.sessionToken = GetAppContext()->m_accessToken;
         g_fileResults.clear();
-        g_pfnDownloadEvent = NoteFileResult;
-        RunDownloadWorker(params);
-        g_pfnDownloadEvent = nullptr;
+        DownloadControl control;
+        control.events = NoteFileResult;
+        RunDownloadWorker(params, control);
 
         ASSERT_EQ(g_fileResults.size(), static_cast<size_t>(UpdateFiles().DownloadCount()));
         int failed = 0;
@@ -440,9 +440,9 @@ TEST_F(DownloadRoadTest, FilesRemovedAfterTheirCheckAreReportedFailedAtTheEnd) {
     g_workerEvents.clear();
     g_removeAfterGood = 3;
     g_folderToRemove = ModelFolder();
-    g_pfnDownloadEvent = NoteAndRemove;
-    RunDownloadWorker(params);
-    g_pfnDownloadEvent = nullptr;
+    DownloadControl control;
+    control.events = NoteAndRemove;
+    RunDownloadWorker(params, control);
 
     ASSERT_FALSE(g_workerEvents.empty());
     EXPECT_EQ(g_workerEvents.back().code, kEventAllHandled);

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "frame/WorkerThread.h"
-#include "frame/Workers.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/HttpRequest.h"
 #include "tests/service/ServerFixture.h"
 #include "update/DownloadWorkerControl.h"
@@ -19,18 +18,18 @@ TEST(DownloadWorkerControl, AStopEndsARequestWaitingForASilentServer) {
     server.Fault("delay=600000");
     const int abandoned = WorkerThread::AbandonedCount();
     std::atomic<bool> asking{false}, answered{false};
-    ASSERT_TRUE(StartDownloadWorker([&] {
-        g_downloadState = kDownloadRunning;
+    UpdateJob download;
+    ASSERT_TRUE(StartDownloadWorker(download, nullptr, [&](const JobContext&) -> std::function<void()> {
         asking = true;
         HttpRequest("http://" + server.http() + "/update/v1/downloader/latest", "", "", "", kVerbGet);
         answered = true;
+        return nullptr;
     }));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!asking && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request is on its way
-    UI_StopDownload();
+    UI_StopDownload(download);
     EXPECT_TRUE(answered);
     EXPECT_EQ(WorkerThread::AbandonedCount(), abandoned);
-    EXPECT_FALSE(g_hDownladThread.Valid());
-    g_downloadState = kDownloadIdle;
+    EXPECT_FALSE(download.Running());
 }

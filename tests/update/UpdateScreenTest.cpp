@@ -11,23 +11,24 @@
 #include "frame/CRegistry.h"
 #include "frame/CopyText.h"
 #include "frame/StartupSettings.h"
-#include "frame/Workers.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "service/UI_HTTP_Downloader.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "update/DLG_CAR_INFO.h"
-#include "update/DownloadEventRelay.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/FolderChooserDialog.h"
-#include "update/UpdateFlags.h"
 #include "update/UpdateScreenLinks.h"
+#include "tests/update/JobWait.h"
 
 // The update screen on the headless window host with a scripted list fetch and a
 // scripted worker that sends its events through the real relay from its own thread.
 namespace {
 
 using namespace std::chrono_literals;
+
+// The job the scripted worker on this thread runs in.
+thread_local const JobContext* t_job = nullptr;
 
 class ScriptedUpdateScreen : public DLG_CAR_INFO {
 public:
@@ -40,7 +41,11 @@ public:
     bool StartDownload(const std::string& folder) override {
         ++workerStarts;
         startedIn = folder;
-        return worker ? StartDownloadWorker(worker) : false;
+        return worker ? StartDownloadJob([run = worker](const JobContext& job) {
+            t_job = &job;
+            return run();
+        })
+                      : false;
     }
     bool CheckFreeDiskSpace(const std::string& path, std::uint64_t bytes) override {
         askedBytes = bytes;
@@ -49,7 +54,7 @@ public:
 
     int listResult = 1;
     DownloadProgress totals;
-    std::function<void()> worker;
+    std::function<DownloadWorkerEnd()> worker;
     bool freeSpace = true;
     int listFetches = 0, workerStarts = 0;
     std::uint64_t askedBytes = 0;
@@ -58,7 +63,8 @@ public:
 
 constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
 
-void Send(int code, std::uint32_t a = 0, const char* text = "") { SendDownloadEvent(code, a, 0, text); }
+// Sends an event of the scripted worker's job.
+void Send(int code, std::uint32_t a = 0, const char* text = "") { t_job->Send(code, a, 0, text); }
 
 // Answers message boxes in turn: IDYES clicks "예", anything else presses Escape.
 struct Answers {
@@ -89,13 +95,12 @@ protected:
         c->m_selectedDrive[0] = '\0';
         test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
         setenv("NORVALE_VOLUMES", (dir_ / "none.json").c_str(), 1);
-        g_downloadState = kDownloadIdle;
         SetUpdateScreenLinks({[this](const UpdateOutcome& outcome) { finalShown.push_back(outcome.failedFiles); }, [this] { ++backShown; }, nullptr, nullptr});
     }
     void TearDown() override {
         SetUpdateScreenLinks({});
         unsetenv("NORVALE_VOLUMES");
-        g_hDownladThread.WaitFor(2000);
+        test::WaitForDownloadJob(2000);
     }
     // A harness whose first screen is the scripted update screen.
     std::unique_ptr<test::FrameHarness> Open(const std::function<void(ScriptedUpdateScreen&)>& setUp) {
@@ -118,26 +123,20 @@ protected:
 
 // A worker run: sends a file's events, then either waits for a pause request (and
 // leaves like the real worker) or finishes the list.
-void TwoFileWorker(std::atomic<bool>& holdFirst) {
+DownloadWorkerEnd TwoFileWorker(std::atomic<bool>& holdFirst) {
     Send(10);
     Send(30, 1000);
     Send(40, 400);
     Send(41, 400, "a.bin");
-    while (holdFirst && g_downloadState != kDownloadPauseRequested) std::this_thread::sleep_for(1ms);
-    if (g_downloadState == kDownloadPauseRequested) {
-        g_downloadState = kDownloadIdle;
-        DownloadEventRelay::PostTask([] {
-            if (g_pUpdateScreen) g_pUpdateScreen->OnWorkerLeft(0);
-        });
-        return;
-    }
+    while (holdFirst && !t_job->pause.StopRequested()) std::this_thread::sleep_for(1ms);
+    if (t_job->pause.StopRequested()) return DownloadWorkerEnd::PausedBetweenFiles;
     Send(40, 600);
     Send(90, 0, "a.bin");
     Send(30, 500);
     Send(40, 500);
     Send(90, 0, "b.bin");
-    g_downloadState = kDownloadIdle;
     Send(20);
+    return DownloadWorkerEnd::Finished;
 }
 
 std::unique_ptr<test::FrameHarness> UpdateScreenTest::OpenTwoFiles(std::atomic<bool>& holdFirst) {
@@ -145,7 +144,7 @@ std::unique_ptr<test::FrameHarness> UpdateScreenTest::OpenTwoFiles(std::atomic<b
         s.totals.fileCount = 2;
         s.totals.downloadCount = 2;
         s.totals.totalBytes = 1500;
-        s.worker = [&] { TwoFileWorker(holdFirst); };
+        s.worker = [&] { return TwoFileWorker(holdFirst); };
     });
 }
 
@@ -241,7 +240,7 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
     EXPECT_EQ(screen->StartButtonLabel(), "이어받기");
     ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
-    EXPECT_TRUE(g_hDownladThread.WaitFor(2000));
+    EXPECT_TRUE(test::WaitForDownloadJob(2000));
 
     holdFirst = false;
     h->Click(kStartX, kStartY);
@@ -277,7 +276,7 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     h->Key(platform::InputKind::KeyDown, platform::VK_SPACE);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
     ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
-    EXPECT_TRUE(g_hDownladThread.WaitFor(2000));
+    EXPECT_TRUE(test::WaitForDownloadJob(2000));
 
     // Resume by mouse: the button keeps no focused look after the release.
     holdFirst = false;
@@ -309,6 +308,7 @@ TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
                 Send(40, 5);
                 Send(90, ++*runs == 1 ? 31200 : 0, bad.c_str());
                 Send(20);
+                return DownloadWorkerEnd::Finished;
             };
         });
         Answers answers(*h, {answer});
@@ -325,7 +325,7 @@ TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
             EXPECT_EQ(*runs, 1);
             EXPECT_EQ(finalShown, std::vector<int>{1});
         }
-        g_hDownladThread.WaitFor(2000);
+        test::WaitForDownloadJob(2000);
     }
 }
 
@@ -342,8 +342,8 @@ TEST_F(UpdateScreenTest, AWorkerErrorLeavesThePauseStateWithResume) {
             const int result = c.result;
             s.worker = [result] {
                 Send(30, 5);
-                g_downloadState = kDownloadIdle;
-                SendDownloadEvent(50, static_cast<std::uint32_t>(result), 0, "x.bin");
+                Send(50, static_cast<std::uint32_t>(result), "x.bin");
+                return DownloadWorkerEnd::Failed;
             };
         });
         Answers answers(*h, {});
@@ -353,7 +353,7 @@ TEST_F(UpdateScreenTest, AWorkerErrorLeavesThePauseStateWithResume) {
         EXPECT_EQ(answers.shown, c.boxes) << c.result;
         EXPECT_EQ(screen->StartButtonLabel(), "이어받기");
         EXPECT_TRUE(screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED));
-        g_hDownladThread.WaitFor(2000);
+        test::WaitForDownloadJob(2000);
     }
 }
 

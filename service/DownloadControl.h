@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "frame/StopCondition.h"
+
+// The download event callback (code, value a, value b, text or null; service/DownloadEvents.h).
+// It runs on the downloading thread.
+using DownloadEventSink = std::function<void(int code, std::uint32_t a, std::uint32_t b, const char* text)>;
+
+// What the one who runs a download tells it: when to stop (at once, a request still
+// waiting for its answer included), when to pause (at the next block; only the file's
+// whole blocks stay) and where its events go.
+struct DownloadControl {
+    StopCondition stop;                            // by default the program's closing only
+    StopCondition pause = StopCondition::Never();  // by default never
+    DownloadEventSink events;                      // null drops the events
+
+    void Send(int code, std::uint32_t a, std::uint32_t b, const char* text) const {
+        if (events) events(code, a, b, text);
+    }
+};

@@ -1,3 +1,0 @@
-#include "update/UpdateFlags.h"
-
-std::atomic<bool> g_downloadStopFlag{false};
