@@ -95,6 +95,7 @@ void DownloadBlocks::WriteHeld(bool requestBefore) {
     std::uint64_t start = total_;
     for (size_t i = 0; i < sizes_.size(); ++i) {
         if (total_ + sizes_[i] > start + written) return WriteFailed(error);
+        if (control_.blockKept) control_.blockKept(held_.data() + (total_ - start), sizes_[i]);
         SendBlockEvents(sizes_[i]);
         if (requestBefore) continue;
         if (StopWanted()) return Stop();

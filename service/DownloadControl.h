@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,11 @@ struct DownloadControl {
     StopCondition stop;                            // by default the program's closing only
     StopCondition pause = StopCondition::Never();  // by default never
     DownloadEventSink events;                      // null drops the events
+    // What the file holds, for a reader of its data (a CRC): `dataStarts` when an answer's
+    // data begins at `offset` (the file's bytes before it stay), then `blockKept` with
+    // every block as it stays in the file, in order. Either may be null.
+    std::function<void(std::uint64_t offset)> dataStarts;
+    std::function<void(const char* data, std::size_t size)> blockKept;
 
     void Send(int code, std::uint32_t a, std::uint32_t b, const char* text) const {
         if (events) events(code, a, b, text);

@@ -173,6 +173,7 @@ private:
         std::uint64_t reserve = contentLength_;
         if (limit_) reserve = std::min(reserve, Room());
         platform::ReserveFileSpace(file_.get(), offset_, reserve);
+        if (control_.dataStarts) control_.dataStarts(offset_);
         blocks_.emplace(control_, file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
             control_.Send(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "frame/Log.h"
 #include "platform/DebugOutput.h"
@@ -16,6 +17,7 @@
 #include "update/CUpdateFileList.h"
 #include "update/FileSizeParts.h"
 #include "update/ListPaths.h"
+#include "update/StreamCrc.h"
 #include "update/UpdateState.h"
 
 namespace {
@@ -31,7 +33,7 @@ public:
           list_(*params.list),
           downloadFolder_(std::filesystem::path(params.modelDirectory).parent_path().string()),
           modelFolder_(std::filesystem::path(params.modelDirectory).filename().string()),
-          downloader_(control) {}
+          downloader_(WithStreamCrc(control)) {}
 
     DownloadWorkerEnd Run() {
         if (p_.deleteVersionMarkers) p_.deleteVersionMarkers(p_.modelDirectory);
@@ -66,6 +68,13 @@ public:
     }
 
 private:
+    // The downloader's control, with the file's data also going into the file's CRC.
+    DownloadControl WithStreamCrc(DownloadControl control) {
+        control.dataStarts = [this](std::uint64_t offset) { crc_.DataStarts(offset); };
+        control.blockKept = [this](const char* data, std::size_t size) { crc_.BlockKept(data, size); };
+        return control;
+    }
+
     void Send(int code, std::uint32_t a, const char* text) const { control_.Send(code, a, 0, text); }
     void SendFileStart(const UpdateFileEntry& e, const std::string& dest) const {
         control_.Send(kEventFileStart, Low(e.size), High(e.size), dest.c_str());
@@ -134,6 +143,7 @@ private:
         }
         SendFileStart(e, dest);
         DebugLog("\n파일 다운로드 요청 URL: %s(%d) \n", url.c_str(), 1192);
+        crc_.Reset(dest);
         const int result = downloader_.Download(url.c_str(), dest.c_str(), Low(e.size), High(e.size), 0, 1);
         if (result != kDownloadDone) {
             ErrorExit(result, dest, rel);
@@ -167,7 +177,14 @@ private:
         }
         LogBoth("Crc 체크 시작.");
         std::uint32_t crc = 0;
-        if (p_.cache) p_.cache->GetFileCrc(dest, crc);
+        if (const std::optional<std::uint32_t> streamed = crc_.Of(size)) {
+            // Taken from the data as it was written: the file is not read again.
+            LOG_BOTH("%s CRC 체크 시작..", dest.c_str());
+            crc = *streamed;
+            LOG_BOTH("%s CRC 체크 완료..", dest.c_str());
+        } else if (p_.cache) {
+            p_.cache->GetFileCrc(dest, crc);
+        }
         LogBoth("Crc 체크 끝.");
         const bool store = size == e.size && e.localCrc == 0;
         if (store) {
@@ -210,6 +227,7 @@ private:
     CUpdateFileList& list_;
     const std::string downloadFolder_;  // where the model folder lives
     const std::string modelFolder_;     // its name
+    StreamCrc crc_;  // the current file's; before the downloader, which feeds it
     UI_HTTP_Downloader downloader_;
     int storedCrcs_ = 0;
 };

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "tests/TestSupport.h"
 #include "update/Crc32.h"
 #include "update/FileCrc.h"
+#include "update/StreamCrc.h"
 
 namespace {
 
@@ -67,6 +71,53 @@ TEST(FileCrc, ReadersGiveTheFileCrcAndTheirErrorCodes) {
     EXPECT_EQ(ReadFileCrc(dir / "missing.bin", crc), ENOENT);
     EXPECT_EQ(ReadFileCrc(dir / "folder", crc), 24);  // a folder has no file size: 24, "bad length"
     EXPECT_EQ(crc, 0u);
+}
+
+// A file's CRC taken from its blocks as they are kept: from the start, resumed after the
+// bytes on disk (read once), started again after a cut; never a CRC that does not cover
+// exactly the file.
+TEST(StreamCrc, CoversTheFileFromItsBlocksAndTheBytesBeforeAResume) {
+    test::TempDir dir;
+    const std::string path = dir / "file.bin";
+    const auto bytes = RandomBytes(300000, 7);
+    const std::uint32_t whole = ZlibCrc(bytes);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    auto onDisk = [&](std::size_t size) { test::WriteFile(path, std::string(data, size)); };
+    struct Case {
+        const char* what;
+        std::size_t onDisk, dataStarts;  // the file's bytes when the data begins, and where
+        std::size_t fileSize;            // the size asked about
+        bool covered;
+    };
+    for (const Case c : {Case{"from the start", 0, 0, bytes.size(), true},
+                         Case{"resumed", 100000, 100000, bytes.size(), true},
+                         Case{"another size", 0, 0, bytes.size() - 1, false},
+                         Case{"file shorter than the resume", 5000, 100000, bytes.size(), false},
+                         Case{"file missing at the resume", 0, 100000, bytes.size(), false}}) {
+        std::filesystem::remove(path);
+        if (c.onDisk > 0) onDisk(c.onDisk);
+        StreamCrc crc;
+        crc.Reset(path);
+        crc.DataStarts(c.dataStarts);
+        for (std::size_t at = c.dataStarts; at < bytes.size(); at += 20480)
+            crc.BlockKept(data + at, std::min<std::size_t>(20480, bytes.size() - at));
+        const std::optional<std::uint32_t> got = crc.Of(c.fileSize);
+        EXPECT_EQ(got.has_value(), c.covered) << c.what;
+        if (got && c.covered) {
+            EXPECT_EQ(*got, whole) << c.what;
+        }
+    }
+    // A second answer starts the data again at the cut: only what follows it counts.
+    onDisk(40960);
+    StreamCrc crc;
+    crc.Reset(path);
+    crc.DataStarts(0);
+    crc.BlockKept(data, 20480);
+    crc.BlockKept("garbage", 7);
+    crc.DataStarts(40960);
+    crc.BlockKept(data + 40960, bytes.size() - 40960);
+    EXPECT_EQ(crc.Of(bytes.size()), whole);
+    EXPECT_FALSE(StreamCrc().Of(0).has_value()) << "nothing covered before a file starts";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
 #include "service/ServiceMessage.h"
+#include "service/UI_HTTP_Downloader.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/service/ServerFixture.h"
@@ -27,6 +28,7 @@
 #include "update/CUpdateFileList.h"
 #include "update/DownloadWorker.h"
 #include "update/DownloadWorkerControl.h"
+#include "update/FileCrc.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/ListPaths.h"
 #include "update/ModelInfoOperations.h"
@@ -65,6 +67,18 @@ protected:
         test::WaitForDownloadJob(5000);
     }
     std::string ModelFolder() const { return dir_.path() + "/Download/TB_M_brava_12V"; }
+
+    // The download worker's parameters over the fetched lists, into `modelDirectory`.
+    static DownloadWorkerParams WorkerParams(const std::string& modelDirectory) {
+        DownloadWorkerParams params;
+        params.list = &UpdateFiles();
+        params.cache = &CrcCache();
+        params.modelDirectory = modelDirectory;
+        params.server = GetAppContext()->m_serverUrl;
+        params.updateId = GetAppContext()->m_resp_update_id;
+        params.sessionToken = GetAppContext()->m_accessToken;
+        return params;
+    }
 
     // Every listed file is the server's, byte for byte, with the server's time.
     // `data`: the data folder of the server that gave the lists (each server has a copy
@@ -365,13 +379,7 @@ TEST_F(DownloadRoadTest, ALinkPlantedBelowTheDownloadFolderFailsItsFilesAndNothi
             fs::create_directories(fs::path(real + "/" + c.link).parent_path());
             fs::create_directory_symlink(outside, real + "/" + c.link);
         }
-        DownloadWorkerParams params;
-        params.list = &UpdateFiles();
-        params.cache = &CrcCache();
-        params.modelDirectory = linkedRoot + "/TB_M_brava_12V";
-        params.server = GetAppContext()->m_serverUrl;
-        params.updateId = GetAppContext()->m_resp_update_id;
-        params.sessionToken = GetAppContext()->m_accessToken;
+        const DownloadWorkerParams params = WorkerParams(linkedRoot + "/TB_M_brava_12V");
         g_fileResults.clear();
         DownloadControl control;
         control.events = NoteFileResult;
@@ -430,13 +438,7 @@ TEST_F(DownloadRoadTest, FilesRemovedAfterTheirCheckAreReportedFailedAtTheEnd) {
     ASSERT_EQ(operations.LoadVersionInfo(), 1);
     ASSERT_EQ(operations.GetModelInfo(), 1);
     ASSERT_GT(UpdateFiles().DownloadCount(), 4);
-    DownloadWorkerParams params;
-    params.list = &UpdateFiles();
-    params.cache = &CrcCache();
-    params.modelDirectory = ModelFolder();
-    params.server = GetAppContext()->m_serverUrl;
-    params.updateId = GetAppContext()->m_resp_update_id;
-    params.sessionToken = GetAppContext()->m_accessToken;
+    const DownloadWorkerParams params = WorkerParams(ModelFolder());
     g_workerEvents.clear();
     g_removeAfterGood = 3;
     g_folderToRemove = ModelFolder();
@@ -459,4 +461,43 @@ TEST_F(DownloadRoadTest, FilesRemovedAfterTheirCheckAreReportedFailedAtTheEnd) {
         failed += onDisk ? 0 : 1;
     }
     EXPECT_EQ(failed, 3);
+}
+
+// Every downloaded file is checked against the server's CRC from its data as it was
+// written: fresh files and one resumed after its first block (which is read once, not
+// through the CRC reader) pass, and the CRC reader reads nothing.
+TEST_F(DownloadRoadTest, DownloadedFilesAreCheckedWithoutReadingThemAgain) {
+    ModelInfoOperations operations;
+    ASSERT_EQ(operations.LoadVersionInfo(), 1);
+    ASSERT_EQ(operations.GetModelInfo(), 1);
+    const auto [largest, size] = LargestServedFile();
+    const std::size_t present = kDownloadBlockSize + 100;  // a whole block and a piece of the next
+    ASSERT_GT(size, present);
+    const std::string update = server_.data() + "/updates/" + GetAppContext()->m_resp_update_id;
+    const std::string served = fs::exists(update + "/map/" + largest) ? update + "/map/" + largest
+                                                                      : update + "/firmware/" + largest;
+    for (UpdateFileEntry& e : UpdateFiles().m_fileList) {
+        if (e.serverPath != largest) continue;
+        // The start of the file is already there: the worker continues it.
+        const std::string local = ModelFilePath(ModelFolder(), e.localPath);
+        fs::create_directories(fs::path(local).parent_path());
+        test::WriteFile(local, test::ReadFile(served).substr(0, present));
+        ASSERT_NE(e.serverCrc, 0u);
+    }
+    const DownloadWorkerParams params = WorkerParams(ModelFolder());
+    g_workerEvents.clear();
+    g_removeAfterGood = -1;
+    DownloadControl control;
+    control.events = NoteAndRemove;
+    const std::uint64_t readBefore = FileCrcBytesRead();
+    EXPECT_EQ(RunDownloadWorker(params, control), DownloadWorkerEnd::Finished);
+    EXPECT_EQ(FileCrcBytesRead(), readBefore);
+    int good = 0;
+    for (const WorkerEvent& e : g_workerEvents) {
+        if (e.code != kEventFileDone) continue;
+        EXPECT_EQ(e.result, kFileOk) << e.path;
+        ++good;
+    }
+    EXPECT_EQ(good, UpdateFiles().DownloadCount());
+    ExpectServerFiles(server_.data());
 }
