@@ -69,7 +69,7 @@ public:
     // table has no such pair.
     static UpdateState Next(UpdateState from, UpdateEvent event, bool& known);
 
-    // A download event on the UI thread (codes in service/DownloadState.h): the counters
+    // A download event on the UI thread (codes in service/DownloadEvents.h): the counters
     // and the last event. Returns the log line of a failed file (empty otherwise).
     std::string TakeDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text,
                                   std::uint64_t nowMs);
