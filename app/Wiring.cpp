@@ -7,7 +7,7 @@
 #include "frame/UI_SPLASH.h"
 #include "selection/CardVersionFiles.h"
 #include "selection/DLG_CAR_SELECT.h"
-#include "selection/UI_FINI.h"
+#include "update/final/UI_FINI.h"
 #include "selection/UI_MAIN.h"
 #include "service/CurlEasy.h"
 #include "service/ReportOutbox.h"

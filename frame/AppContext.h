@@ -25,7 +25,7 @@ struct AppContext {
     // Window and skin
     CMainWindow* m_pMainWnd = nullptr;
     UIB_READER m_skin;      // the open skin package "vx2019.uib"
-    XBMP m_images[24];      // shared skin images; LoadSkin loads 18 of them
+    XBMP m_images[24];      // shared skin images; LoadSkin loads 19 of them
 
     // Opens the skin package and loads the shared images; non-zero on success.
     int LoadSkin();

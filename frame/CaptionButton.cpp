@@ -10,7 +10,9 @@ int AddCaptionButton(UICC& container, XBMP& image, int id, int x, int y, const c
     image.SetSource(kImage, kWidth, kHeight, 0);
     image.Load();
     const int index = container.AddItemAt(id, 0, UI_VISIBLE | UI_ENABLED, x, y, kWidth, kHeight, 0, 15);
-    container.SetItemIcon(index, &image, 0, 0, 0, 0, 0, 0, 0);
+    // The art's four faces: normal, focused (light, for the dark label of that state),
+    // pressed and disabled.
+    container.SetItemIcon(index, &image, 0, 0, 0, 1, 2, 3, 0);
     container.SetItemText(index, caption, &g_theme[39], kCaptionTextFlags, 0, 4);
     return index;
 }

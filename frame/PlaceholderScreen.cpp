@@ -55,7 +55,7 @@ UI_PLACEHOLDER::~UI_PLACEHOLDER() {
 
 void UI_PLACEHOLDER::Draw() {
     XDC* dc = GetSurfaceXDC();
-    DrawScreenBackground(dc, 12);
+    DrawScreenBackground(dc, 12, UpdateStep::Start);
     m_cc.PaintAll(dc);
 }
 

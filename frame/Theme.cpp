@@ -36,7 +36,8 @@ void InitLayoutAndTheme() {
     SetRun(28, {2, 10, 127});
     SetRun(31, {0xFF67554F, 0xFFDEDEDE, 0xFF00FFFF, 0xFF3C3C3C});
     SetRepeated(35, 39, 0xFFFFFFFF);
-    SetRun(40, {0xFF000000, 0xFF00F2FF, 0xFF828282, 0xFFFFC8C8});
+    // A disabled button's label stays readable on the disabled face (contrast above 4.5).
+    SetRun(40, {0xFF000000, 0xFF00F2FF, 0xFFB0B0B0, 0xFFFFC8C8});
     SetRun(44, {102, 0x00181833, 0x00DEDEDE, 0x0000FFFF, 0xFFF3F3F3});
     SetRepeated(49, 52, 0x00A6A6BB);
     SetRepeated(53, 56, 0xFF000000);

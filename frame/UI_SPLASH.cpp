@@ -113,7 +113,7 @@ void UI_SPLASH::OnDestroy() {
 void UI_SPLASH::Draw() {
     Layout();
     XDC* dc = GetSurfaceXDC();
-    DrawScreenBackground(dc, 12);
+    DrawScreenBackground(dc, 12, UpdateStep::Start);
     m_titleBar.PaintAll(dc);
     m_picker.PaintAll(dc);
     if (m_list.IsVisible()) m_list.PaintAll(dc);

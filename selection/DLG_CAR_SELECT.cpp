@@ -106,6 +106,12 @@ int DLG_CAR_SELECT::OnCreate() {
     for (UILIST* list : {&m_modelList, &m_submodelList})
         m_keys.AddList(list, [this, list] {
             m_focusedList = list == &m_modelList ? kModelList : kSubmodelList;
+            // A list reached by keyboard with no row chosen takes its first one: the focus
+            // then shows, and the arrows move from there.
+            if (list->GetFocusedRow() < 0 && list->RowCount() > 0) {
+                list->SelectRow(0);
+                list->ActivateFocused();
+            }
             RedrawNow();
         });
     m_keys.AddButtons(&m_nextCc);
@@ -324,7 +330,7 @@ void DLG_CAR_SELECT::DrawPicture(XDC* dc) {
 void DLG_CAR_SELECT::Draw() {
     XDC* dc = GetSurfaceXDC();
     AppContext* context = GetAppContext();
-    DrawScreenBackground(dc, 13);
+    DrawScreenBackground(dc, 13, UpdateStep::Vehicle);
     m_modelList.PaintAll(dc);
     m_submodelList.PaintAll(dc);
     DrawPicture(dc);

@@ -113,7 +113,7 @@ void UI_MAIN::StopWorker() {
 
 void UI_MAIN::Draw() {
     XDC* dc = GetSurfaceXDC();
-    DrawScreenBackground(dc, 12);
+    DrawScreenBackground(dc, 12, UpdateStep::Start);
     m_nextCc.PaintAll(dc);
     m_titleCc.PaintAll(dc);
     // The notice reaches to the right edge of the content; narrower, this font cut it short.
@@ -189,15 +189,16 @@ bool UI_MAIN::ServerAddressSet() {
     LOG_BOTH("UPDATE_SERVER_URL is not set: no request is sent");
     g_serverFailShown = 1;
     switch (SkinMessageBox(kNoServerMessage, kMessageCaption, MB_ICONERROR | MB_RETRYBUTTON)) {
-        case IDRETRY:
-            ReadServerSettings(context, platform::SettingsStore::DefaultFile());
-            g_serverFailShown = 0;  // the next tick starts the worker, or asks again
-            break;
         case IDOK:
             g_quitRequested = true;
             ConfirmExit(false);  // closes this screen too
             break;
-        default: break;  // Escape: like the server failure, the screen waits for a close
+        default:
+            // "재시도", and Escape too: nothing else on this screen could go on, so Escape
+            // must not leave it empty; the box shows again while the address is missing.
+            ReadServerSettings(context, platform::SettingsStore::DefaultFile());
+            g_serverFailShown = 0;  // the next tick starts the worker, or asks again
+            break;
     }
     return false;
 }

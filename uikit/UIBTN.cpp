@@ -122,8 +122,9 @@ void DrawMultiLineText(XDC* dc, const char* text, const XRECT& face, unsigned fl
     flags |= XDC_TEXT_SINGLELINE;
     if (n == 2 && pieces[1][0] == '(') {
         dc->DrawText(pieces[0].c_str(), -1, box, flags, 0);
-        box.top += fontSize;
-        box.bottom += fontSize;
+        // The smaller second line starts a line's height lower, so the two never touch.
+        box.top += h + 3;
+        box.bottom += h + 3;
         dc->SetFontSize(fontSize <= 20 ? fontSize - 2 : fontSize - 4);
         dc->DrawText(pieces[1].c_str(), -1, box, flags, 0);
         dc->SetFontSize(fontSize);

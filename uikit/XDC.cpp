@@ -365,6 +365,15 @@ int XDC::DrawText(const char* text, int length, const XRECT& rect, unsigned flag
     if (flags & XDC_TEXT_VCENTER) baseline += FloorDiv(rect.bottom - rect.top - size, 2);
     if (flags & XDC_TEXT_BOTTOM) baseline = rect.bottom - margin;
     baseline -= descent;
+    DrawnText seen;
+    const bool observed = m_textObserver && anyGlyph && !(flags & XDC_TEXT_MEASURE) && (m_textColor >> 24) != 0;
+    if (observed) {
+        const bool wrapped = (flags & XDC_TEXT_WRAP) || units.find(u'\n') != std::u16string::npos;
+        const XRECT ink{x, baseline + descent - size, std::min(x + width, rect.right), baseline + descent};
+        seen = DrawnText{length < 0 ? std::string(text) : std::string(text, length), wrapped ? rect : ink, m_textColor,
+                         wrapped};
+        m_textObserver(seen, false);
+    }
 
     if ((flags & XDC_TEXT_SHADOW) && !(flags & XDC_TEXT_MEASURE)) {
         const XRECT r = rect;
@@ -372,7 +381,9 @@ int XDC::DrawText(const char* text, int length, const XRECT& rect, unsigned flag
         GlyphLoop(units, count, x + 2, baseline + 2, {r.left, r.top, r.right + 2, r.bottom + 2}, flags, m_shadowColor);
         GlyphLoop(units, count, x + 1, baseline + 1, {r.left, r.top, r.right + 1, r.bottom + 1}, flags, m_shadowColor);
     }
-    return static_cast<int>(GlyphLoop(units, count, x, baseline, rect, flags, m_textColor));
+    const int drawn = static_cast<int>(GlyphLoop(units, count, x, baseline, rect, flags, m_textColor));
+    if (observed) m_textObserver(seen, true);
+    return drawn;
 }
 
 float XDC::GlyphLoop(const std::u16string& text, int count, double x, double y, const XRECT& rect, unsigned flags,

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,16 @@ struct XSIZE {
 // text straight into 24-bit B, G, R rows (row 0 the top row). Colours are 0xAABBGGRR:
 // alpha 0xFF opaque, 0 draws nothing. One context is bound to the screen surface;
 // tests bind others to their own rows.
+// A text as it is about to be painted: its words, the box its glyphs take (a one-line
+// text's ink box, cut at its rectangle's right edge; a wrapped text's whole rectangle)
+// and its colour.
+struct DrawnText {
+    std::string text;
+    XRECT box;
+    std::uint32_t color = 0;
+    bool wrapped = false;
+};
+
 class XDC {
 public:
     XDC();
@@ -75,6 +86,12 @@ public:
     std::uint32_t SetShadowColor(std::uint32_t color);
     XSIZE MeasureText(const char* text);
     int DrawText(const char* text, int length, const XRECT& rect, unsigned flags, int margin);
+    // Called with every visible text twice: just before its glyphs are painted, while the
+    // rows under it still hold the background, and just after (`painted`). The legibility
+    // tests watch the screens with it.
+    void ObserveTexts(std::function<void(const DrawnText&, bool painted)> observer) {
+        m_textObserver = std::move(observer);
+    }
 
     unsigned char** SurfaceRows() const { return m_ppRows; }
     int SurfaceWidth() const { return m_rect.right - m_rect.left; }
@@ -96,6 +113,7 @@ private:
     float m_fontWidthScale = 1.0f;
     float m_fontSize = 10.0f;
     std::uint32_t m_textColor = 0;
+    std::function<void(const DrawnText&, bool painted)> m_textObserver;
     float m_lineWidth = 1.0f;
     std::uint32_t m_penColor = 0xFF000000;
     unsigned char* m_pBits = nullptr;

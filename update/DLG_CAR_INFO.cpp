@@ -17,6 +17,7 @@
 #include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
+#include "frame/StepHeader.h"
 #include "frame/TitleBarButtons.h"
 #include "frame/UI_SPLASH.h"
 #include "frame/VehicleTypePicture.h"
@@ -57,7 +58,12 @@ constexpr const char* kAppCaption = "노르베일";
 
 constexpr int kBusyImage = 13, kBusyCell = 26, kBusyX = 230, kBusyY = 358;
 constexpr int kCheckImage = 7, kCheckCell = 21;
-constexpr XRECT kToggleRect{720, 260, 830, 281};
+// Tall enough for the label's two lines to stand apart.
+constexpr XRECT kToggleRect{720, 252, 860, 290};
+// The version panel's inner right edge (the art's panel ends at 572).
+constexpr int kPanelRight = 562;
+// The action buttons one below the other, 50 pixels each, touching but never overlapping.
+constexpr int kActionX = 600, kActionTop = 362, kActionStep = 50;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF, kGrey = 0xFFC8C8C8;
 
 void Text(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const char* text) {
@@ -136,10 +142,10 @@ void DLG_CAR_INFO::CreateButtons() {
     m_titleCc.Setup(this, 3);
     // The focus goes with the release: a clicked button keeps its normal, readable look.
     for (UICC* container : {&m_actionCc, &m_toggleCc, &m_titleCc}) container->SetExclusiveFocus(false);
-    AddCaptionButton(m_actionCc, m_actionImages[0], kStartButton, 600, 365,
+    AddCaptionButton(m_actionCc, m_actionImages[0], kStartButton, kActionX, kActionTop,
                      CardPresent() ? kStartWithCard : kStartWithoutCard);
-    AddCaptionButton(m_actionCc, m_actionImages[1], kBackButton, 600, 411, kBackLabel);
-    AddCaptionButton(m_actionCc, m_actionImages[2], kFolderButton, 600, 457, kFolderLabel);
+    AddCaptionButton(m_actionCc, m_actionImages[1], kBackButton, kActionX, kActionTop + kActionStep, kBackLabel);
+    AddCaptionButton(m_actionCc, m_actionImages[2], kFolderButton, kActionX, kActionTop + 2 * kActionStep, kFolderLabel);
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     BuildFormatToggle();
     // Tab: the action buttons, the format toggle, the title bar; Enter presses the
@@ -595,19 +601,20 @@ void DLG_CAR_INFO::DrawPicture(XDC* dc) {
 
 void DLG_CAR_INFO::DrawPanel(XDC* dc) {
     const AppContext& c = *GetAppContext();
+    // Values end inside the panel (a longer one is cut with "…" there).
     Text(dc, 15, kWhite, XRECT{382, 195, 482, 215}, "차종:");
-    Text(dc, 15, kGrey, XRECT{420, 195, 882, 215}, m_modelName.c_str());
+    Text(dc, 15, kGrey, XRECT{420, 195, kPanelRight, 215}, m_modelName.c_str());
     Text(dc, 15, kWhite, XRECT{382, 215, 482, 245}, "모델명:");
-    Text(dc, 15, kGrey, XRECT{432, 215, 882, 245}, m_submodelName.c_str());
+    Text(dc, 15, kGrey, XRECT{432, 215, kPanelRight, 245}, m_submodelName.c_str());
     Text(dc, 15, kWhite, XRECT{382, 260, 482, 285}, "지도버전:");
-    Text(dc, 15, kGrey, XRECT{443, 260, 882, 285}, c.m_newMapVersion);
+    Text(dc, 15, kGrey, XRECT{443, 260, kPanelRight, 285}, c.m_newMapVersion);
     // The label box is wider than 100 pixels, which cut its last characters in this font.
-    Text(dc, 15, kWhite, XRECT{382, 285, 582, 310}, "소프트웨어 버전:");
+    Text(dc, 15, kWhite, XRECT{382, 285, kPanelRight, 310}, "소프트웨어 버전:");
     // The software version, then the application version after it in the same line.
     dc->SetFontSize(15);
     const int width = dc->MeasureText(c.m_newFirmwareVersion).cx;
-    Text(dc, 15, kGrey, XRECT{382, 310, 782, 335}, c.m_newFirmwareVersion);
-    Text(dc, 15, kWhite, XRECT{382 + width + 6, 310, 782, 335}, c.m_newAppVersion);
+    Text(dc, 15, kGrey, XRECT{382, 310, kPanelRight, 335}, c.m_newFirmwareVersion);
+    Text(dc, 15, kWhite, XRECT{382 + width + 6, 310, kPanelRight, 335}, c.m_newAppVersion);
 }
 
 void DLG_CAR_INFO::DrawProgress(XDC* dc) {
@@ -653,6 +660,7 @@ void DLG_CAR_INFO::Draw() {
     images[8].Draw(dc, 0, 0, 0, 0, 0);
     images[17].Draw(dc, 0, 514, 0, 0, 0);
     images[10].Draw(dc, 0, 36, 0, 0, 0);
+    DrawStepHeader(dc, UpdateStep::Update);
     images[14].Draw(dc, 0, 128, 0, 0, 0);
     m_titleCc.PaintAll(dc);
     if (m_actionCc.m_visible) m_actionCc.PaintAll(dc);

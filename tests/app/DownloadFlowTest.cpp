@@ -77,6 +77,12 @@ TEST_F(DownloadFlow, ChooseDownloadPauseResumeThenTheFinalScreenReportsOnClose) 
     ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_START") != std::string::npos; }, 60s))
         << Trace();
     std::this_thread::sleep_for(1s);
+    // The totals line and the download path under the total bar are legible on the
+    // real screen while the throttled download runs.
+    const xtest::Shot downloading = run_.Capture();
+    NorvaleRun::Keep(downloading, "download-running.png");
+    EXPECT_GE(downloading.LightTextContrast(111, 411, 591, 432), 4.5);  // "전체 : …" and "3/41"
+    EXPECT_GE(downloading.LightTextContrast(111, 431, 591, 452), 4.5);  // the download path
     run_.X().Click(run_.MainWindow(), kStartX, kStartY);  // "일시 정지"
     ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("CURRENT_STATE_DOWNLOAD_PAUSE") != std::string::npos; }, 30s))
         << Trace();

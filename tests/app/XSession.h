@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/Contrast.h"
 #include "uikit/PngWriter.h"
 
 // Processes, an X server of their own and the X calls a user's desktop would make:
@@ -162,6 +164,21 @@ struct Shot {
                 if (p[0] >= floor && p[1] >= floor && p[2] >= floor) ++n;
             }
         return n;
+    }
+    // The contrast of light text on the ground of a rectangle: the brightest few per cent
+    // of its pixels (the glyphs' cores) against its median (the ground).
+    double LightTextContrast(int left, int top, int right, int bottom) const {
+        std::vector<double> luminance;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const unsigned char* p = At(x, y);
+                luminance.push_back(test::Luminance(p[0], p[1], p[2]));
+            }
+        if (luminance.empty()) return 0;
+        std::sort(luminance.begin(), luminance.end());
+        const double ground = luminance[luminance.size() / 2];
+        const double text = luminance[luminance.size() - 1 - luminance.size() / 50];
+        return test::Contrast(text, ground);
     }
     // Pixels of the rectangle that differ from the other shot's by more than `tolerance`
     // in a channel.

@@ -15,6 +15,7 @@
 #include "platform/HeadlessWindowHost.h"
 #include "platform/VirtualKeys.h"
 #include "tests/GoldenPicture.h"
+#include "tests/Legibility.h"
 #include "uikit/Paths.h"
 #include "uikit/PngWriter.h"
 #include "uikit/Surface.h"
@@ -155,6 +156,13 @@ struct FrameHarness {
     void ExpectGolden(const std::string& name) {
         platform::FramePixels pixels = host.Frame(Id());
         test::ExpectGolden(SurfacePixels{pixels.rows, pixels.width, pixels.height}, name);
+    }
+    // Draws the active screen (and any dialog over it) once more under the legibility
+    // check and returns what it found; empty when every text is legible.
+    std::vector<std::string> LegibilityFaults() {
+        test::LegibilityWatch watch(GetSurfaceXDC());
+        RedrawNow();
+        return watch.Faults();
     }
     void Key(platform::InputKind kind, int key) { Send(kind, 0, 0, 0, key); }
     // Answers the message box `box`: a click on its first button ("예") or Escape.

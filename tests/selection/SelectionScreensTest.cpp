@@ -189,9 +189,11 @@ TEST_F(ModelListScreenTest, WithoutAServerAddressItNamesTheSettingAndSendsNothin
     EXPECT_TRUE(boxes.Showed(0, kNoServerMessage, MB_ICONERROR | MB_RETRYBUTTON));
     EXPECT_NE(std::string(kNoServerMessage).find("norvale-settings set UPDATE_SERVER_URL host[:port]"),
               std::string::npos);
-    // Answered with Escape: the screen waits, starts no worker and sends nothing.
+    // Answered with Escape, which retries as "재시도" does (no empty screen is left): with
+    // the address still missing the box shows again, no worker starts, nothing is sent.
     h.host.Advance(5000);
-    EXPECT_EQ(boxes.Shown(), 1);
+    EXPECT_GT(boxes.Shown(), 1);
+    EXPECT_TRUE(boxes.Showed(boxes.Shown() - 1, kNoServerMessage, MB_ICONERROR | MB_RETRYBUTTON));
     EXPECT_EQ(screen->m_pWorker, nullptr);
     EXPECT_EQ(GetWaitOverlay(), nullptr);
     EXPECT_EQ(server_->Requests().size(), before);

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "frame/CRegistry.h"
+#include "frame/CopyText.h"
 #include "frame/ExitReport.h"
 #include "frame/Log.h"
 #include "frame/StartupSettings.h"
 #include "platform/Folders.h"
-#include "selection/GuidePage.h"
-#include "selection/UI_FINI.h"
+#include "update/final/GuidePage.h"
+#include "update/final/UI_FINI.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 
@@ -147,7 +148,7 @@ TEST_F(FinalScreenTest, KeysWalkTheButtonsAndEnterGoesHome) {
     h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
     ASSERT_TRUE(screen->m_guideCc.TestItemFlags(UI_FINI::kGuideButton, UI_FOCUSED));
     // A press on the focused guide button released elsewhere clears the focus with it.
-    h.Press(127 + 105, 377 + 25);
+    h.Press(kGuideButtonX + 105, kGuideButtonY + 25);
     h.Release(10, 300);
     for (const Stop& stop : order) EXPECT_FALSE(stop.cc->TestItemFlags(stop.id, UI_FOCUSED)) << stop.id;
     h.Key(platform::InputKind::KeyDown, platform::VK_RETURN);
@@ -181,7 +182,7 @@ TEST_F(FinalScreenTest, GuideButtonOpensTheGuidePageWithTheSchemeAndHostOfTheSet
         key.Close();
         std::remove(seen.c_str());
         test::FrameHarness h([] { ShowFinalScreen({}); });
-        h.Click(127 + 105, 377 + 25);
+        h.Click(kGuideButtonX + 105, kGuideButtonY + 25);
         const auto end = std::chrono::steady_clock::now() + 10s;
         while (test::ReadFile(seen).empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(test::ReadFile(seen), c.url);
@@ -189,4 +190,36 @@ TEST_F(FinalScreenTest, GuideButtonOpensTheGuidePageWithTheSchemeAndHostOfTheSet
     }
     setenv("PATH", oldPath.c_str(), 1);
     g_useSsl = 1;
+}
+
+// The screen as it looks for each outcome: the art follows the outcome (a failed update
+// never shows the success tick), the status circle stays clear of the version lines and
+// no advice line hides under the guide button.
+TEST_F(FinalScreenTest, PicturesOfEachOutcome) {
+    AppContext* c = GetAppContext();
+    CopyText(c->m_modelName, "메가트럭");
+    CopyText(c->m_submodelName, "메가트럭 와이드캡 2019");
+    CopyText(c->m_newMapVersion, "2026.11.1");
+    CopyText(c->m_newFirmwareVersion, "1.4.6");
+    struct Case {
+        bool card, copied, ejected;
+        int failed;
+        const char* golden;
+    } const cases[] = {
+        {true, true, true, 0, "final_success.png"},
+        {false, false, false, 0, "final_download_only.png"},
+        {true, false, false, 2, "final_failed.png"},
+        {false, false, false, 3, "final_download_failed.png"},
+    };
+    for (const Case& k : cases) {
+        UpdateOutcome outcome;
+        outcome.cardPresent = k.card;
+        outcome.copied = outcome.verified = k.copied;
+        outcome.ejected = k.ejected;
+        outcome.failedFiles = k.failed;
+        test::FrameHarness h([&] { ShowFinalScreen(outcome); });
+        h.ExpectGolden(k.golden);
+        EXPECT_EQ(h.LegibilityFaults(), std::vector<std::string>{}) << k.golden;
+    }
+    c->m_modelName[0] = c->m_submodelName[0] = c->m_newMapVersion[0] = c->m_newFirmwareVersion[0] = '\0';
 }

@@ -64,6 +64,8 @@ private:
 void ShowFinalScreen(const UpdateOutcome& outcome);
 UI_FINI* GetFinalScreen();
 
+// The guide button sits below the third advice line and the removal note.
+inline constexpr int kGuideButtonX = 127, kGuideButtonY = 425;
 inline constexpr const char* kGuideCaption = "시스템 업데이트 안내";
 inline constexpr const char* kDownloadDoneHeadline = "다운로드가 완료되었습니다.";
 inline constexpr const char* kDownloadFailedHeadline = "다운로드에 실패한 파일이 있습니다.";

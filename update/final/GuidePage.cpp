@@ -1,4 +1,4 @@
-#include "selection/GuidePage.h"
+#include "update/final/GuidePage.h"
 
 #include "frame/AppContext.h"
 #include "frame/CRegistry.h"

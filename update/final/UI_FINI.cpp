@@ -1,4 +1,4 @@
-#include "selection/UI_FINI.h"
+#include "update/final/UI_FINI.h"
 
 #include <cstdio>
 
@@ -11,13 +11,14 @@
 #include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
+#include "frame/StepHeader.h"
 #include "frame/TitleBarButtons.h"
 #include "frame/Workers.h"
 #include "platform/Launch.h"
-#include "selection/GuidePage.h"
-#include "selection/ScreenLinks.h"
+#include "frame/UI_SPLASH.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
+#include "update/final/GuidePage.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ void DrawIn(XDC* dc, int size, std::uint32_t color, const XRECT& rect, const cha
     dc->SetFontSize(size);
     dc->SetTextColor(color);
     dc->DrawText(text, -1, rect, flags, 0);
+}
+
+// The art of the outcome: the success tick after a good copy to the card, the download
+// sign after a download only, the failure sign otherwise.
+constexpr int kSuccessArt = 15, kDownloadOnlyArt = 16, kFailedArt = 6;
+
+int ArtSlot(const UpdateOutcome& outcome) {
+    if (outcome.CardUpdated()) return kSuccessArt;
+    if (!outcome.cardPresent && outcome.failedFiles == 0) return kDownloadOnlyArt;
+    return kFailedArt;
 }
 
 // The outcome in the one trace line the screen writes when it opens.
@@ -69,7 +80,7 @@ int UI_FINI::OnCreate() {
     // The focus goes with the release: a clicked button keeps its normal, readable look.
     m_guideCc.SetExclusiveFocus(false);
     m_titleCc.SetExclusiveFocus(false);
-    AddCaptionButton(m_guideCc, m_guideImage, kGuideButton, 127, 377, kGuideCaption);
+    AddCaptionButton(m_guideCc, m_guideImage, kGuideButton, kGuideButtonX, kGuideButtonY, kGuideCaption);
     AddTitleBarButtons(m_titleCc, m_titleImages, {kHomeButton, kMinimizeButton, kCloseButton});
     for (UICC* container : {&m_guideCc, &m_titleCc}) {
         container->SetVisible(true);
@@ -145,9 +156,10 @@ void UI_FINI::Draw() {
     images[8].Draw(dc, 0, 0, 0, 0, 0);
     images[17].Draw(dc, 0, 514, 0, 0, 0);
     images[11].Draw(dc, 0, 36, 0, 0, 0);
-    // The art and the text's place follow the outcome: the card's picture after an update
-    // that had a card, the computer's after a download only.
-    images[m_outcome.cardPresent ? 15 : 16].Draw(dc, 0, 128, 0, 0, 0);
+    DrawStepHeader(dc, UpdateStep::Done);
+    // The art follows the outcome, so a failed update never shows the success tick; the
+    // text's place follows whether a card was there.
+    images[ArtSlot(m_outcome)].Draw(dc, 0, 128, 0, 0, 0);
 
     const int top = m_outcome.cardPresent ? 288 : 278;
     DrawIn(dc, 20, kHeadlineColor, XRECT{kTextLeft, top, kTextRight, top + 20}, Headline(), 0);
@@ -157,8 +169,8 @@ void UI_FINI::Draw() {
         lineTop += 21;
     }
 
-    // Below the guide button, where no advice line reaches.
-    if (const char* note = RemovalNote()) DrawIn(dc, 19, kHeadlineColor, XRECT{kTextLeft, 440, kTextRight, 460}, note, 0);
+    // Below the advice lines and above the guide button.
+    if (const char* note = RemovalNote()) DrawIn(dc, 19, kHeadlineColor, XRECT{kTextLeft, 395, kTextRight, 415}, note, 0);
 
     for (UICC* container : {&m_guideCc, &m_titleCc})
         if (container->m_visible) container->PaintAll(dc);
@@ -169,10 +181,12 @@ void UI_FINI::Draw() {
         const char* value;
         XRECT valueRect;
     } const lines[] = {
-        {"차종:", {80, 200, 180, 220}, m_modelNameText.c_str(), {140, 200, 480, 220}},
-        {"모델명:", {80, 220, 180, 250}, context.m_submodelName, {140, 220, 480, 250}},
-        {"지도버전:", {435, 195, 535, 220}, context.m_newMapVersion, {550, 195, 835, 220}},
-        {"소프트웨어 버전:", {435, 220, 535, 245}, context.m_newFirmwareVersion, {550, 220, 835, 245}},
+        // The vehicle's values end before the versions' labels; the labels are wide enough
+        // for "소프트웨어 버전:" and the values follow them.
+        {"차종:", {80, 200, 180, 220}, m_modelNameText.c_str(), {140, 200, 425, 220}},
+        {"모델명:", {80, 220, 180, 250}, context.m_submodelName, {140, 220, 425, 250}},
+        {"지도버전:", {435, 195, 565, 220}, context.m_newMapVersion, {570, 195, 835, 220}},
+        {"소프트웨어 버전:", {435, 220, 565, 245}, context.m_newFirmwareVersion, {570, 220, 835, 245}},
     };
     for (const Line& line : lines) {
         DrawIn(dc, 15, kWhite, line.labelRect, line.label, XDC_TEXT_VCENTER);
@@ -194,7 +208,7 @@ int UI_FINI::OnCommand(int id, int code, std::intptr_t) {
         case kHomeButton:
             Close();
             Destroy();  // deletes this object
-            ShowStartScreen();
+            ShowFirstScreen();
             RedrawNow();
             return 1;
         case kMinimizeButton:
