@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/AppContext.h"
+#include "frame/FrameServices.h"
 #include "frame/ProcessFlags.h"
 #include "frame/Theme.h"
 #include "platform/VirtualKeys.h"
@@ -229,7 +230,8 @@ int RunMessageBox(const char* text, const char* caption, unsigned type, bool pla
     auto ask = [&] {
         CMessageBoxDlg dialog(plain);
         dialog.SplitText(text);
-        dialog.SetCaption(caption);
+        // A box asked without a caption carries the program's name, as every other does.
+        dialog.SetCaption(caption && *caption ? caption : kExitCaption);
         result = dialog.DoModal(type);
     };
     // A worker's question is asked on the UI thread; the worker waits for the answer.
@@ -242,6 +244,8 @@ int SkinMessageBox(const char* text, const char* caption, unsigned type) {
     return RunMessageBox(text, caption, type, false);
 }
 
+// Every question has the one skinned look; the plain look stays the fallback of a skin
+// without the box's picture.
 int SystemMessageBox(const char* text, const char* caption, unsigned type) {
-    return RunMessageBox(text, caption, type, true);
+    return RunMessageBox(text, caption, type, false);
 }

@@ -26,15 +26,15 @@ struct FillGuard {
 void PaintCheckBox(XDC* dc, UIBTN* box) {
     const XRECT r = box->m_rect;
     const int size = 13, top = r.top + (r.bottom - r.top - size) / 2;
-    dc->FillRect(r.left, top, size, size, kGrey);
-    dc->FillRect(r.left + 1, top + 1, size - 2, size - 2, kWhite);
+    dc->FillRect(r.left, top, size, size, kMuted);
+    dc->FillRect(r.left + 1, top + 1, size - 2, size - 2, kField);
     if (box->m_userValue2) {
-        dc->SetLine(2, kBlack);
+        dc->SetLine(2, kAccent);
         const XPOINT tick[3] = {{r.left + 3, top + 6}, {r.left + 5, top + 9}, {r.left + 10, top + 3}};
         dc->Polyline(tick, 3);
     }
     dc->SetFontSize(kFontSize);
-    dc->SetTextColor(kBlack);
+    dc->SetTextColor(kText);
     dc->DrawText(box->m_pszText.c_str(), -1, XRECT{r.left + size + 6, r.top, r.right, r.bottom}, kLeftMiddle, 0);
 }
 
@@ -171,20 +171,13 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
 
 void CSelectDevice::Paint() {
     const int W = Width(), H = Height();
-    m_frame.Dc().FillRect(0, 0, W, H, kFace);
-    // Caption strip and window border.
-    m_frame.Dc().FillRect(0, 0, W, kCaptionHeight, kWhite);
-    m_frame.Dc().SetFontSize(kFontSize + 1);
-    m_frame.Dc().SetTextColor(kBlack);
-    m_frame.Dc().DrawText(kDriveDialogCaption, -1, XRECT{10, 0, W - 10, kCaptionHeight}, kLeftMiddle, 0);
+    PaintDialogFrame(m_frame.Dc(), W, H, kCaptionHeight, kDriveDialogCaption);
     // The dialog has no close button: the caption says how to leave it without a drive.
     m_frame.Dc().SetFontSize(kFontSize);
-    m_frame.Dc().DrawText(kDriveDialogEscapeHint, -1, XRECT{W / 2, 0, W - 10, kCaptionHeight},
+    m_frame.Dc().SetTextColor(kMuted);
+    m_frame.Dc().DrawText(kDriveDialogEscapeHint, -1, XRECT{W / 2, 0, W - 10, kCaptionHeight - 2},
                   XDC_TEXT_RIGHT | XDC_TEXT_VCENTER | XDC_TEXT_SINGLELINE, 0);
-    m_frame.Dc().FillRect(0, 0, W, 1, kButtonBorder);
-    m_frame.Dc().FillRect(0, H - 1, W, 1, kButtonBorder);
-    m_frame.Dc().FillRect(0, 0, 1, H, kButtonBorder);
-    m_frame.Dc().FillRect(W - 1, 0, 1, H, kButtonBorder);
+    m_frame.Dc().SetTextColor(kText);
 
     // The group box with its title on the top line.
     const int gx = X(7), gy = Y(7), gw = X(185) + kExtraWidth, gh = Y(69) - kCaptionHeight;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/FrameServices.h"
 #include "frame/ProcessFlags.h"
 #include "platform/WindowHost.h"
 #include "uikit/Surface.h"
@@ -106,6 +107,9 @@ void ShowWaitOverlay() {
         g_overlay->Open(nullptr);
         g_overlay->Activate(below);
         g_overlay->m_shown = true;
+        // The caller usually waits on this thread next (a list fetch): the whole window is
+        // drawn now, so no closed message box's picture stays on it meanwhile.
+        RedrawNow();
     });
 }
 

@@ -137,8 +137,16 @@ WindowId SdlWindowHost::CreateWindow(const WindowOptions& options, WindowClient*
     ScreenSize(screenWidth, screenHeight);
     SDL_Rect bounds{0, 0, screenWidth, screenHeight};
     SDL_GetDisplayBounds(0, &bounds);
-    const int x = bounds.x + screenWidth / 2 - options.width / 2;
-    const int y = bounds.y + screenHeight / 2 - options.height / 2;
+    int x = bounds.x + screenWidth / 2 - options.width / 2;
+    int y = bounds.y + screenHeight / 2 - options.height / 2;
+    // A modal dialog is centred on the window it belongs to, wherever that was moved.
+    if (SDL_Window* owner = options.modal && !native_.empty() ? native_.begin()->second->window : nullptr) {
+        int ownerX = 0, ownerY = 0, ownerWidth = 0, ownerHeight = 0;
+        SDL_GetWindowPosition(owner, &ownerX, &ownerY);
+        SDL_GetWindowSize(owner, &ownerWidth, &ownerHeight);
+        x = ownerX + (ownerWidth - options.width) / 2;
+        y = ownerY + (ownerHeight - options.height) / 2;
+    }
     auto native = std::make_unique<NativeWindow>();
     native->dragStrip = options.dragStrip;
     native->window = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height,
@@ -156,12 +164,7 @@ WindowId SdlWindowHost::CreateWindow(const WindowOptions& options, WindowClient*
         }
     }
     const WindowId id = static_cast<WindowId>(SDL_GetWindowID(native->window));
-    if (options.modal) {
-        for (const auto& entry : native_) {
-            SDL_SetWindowModalFor(native->window, entry.second->window);
-            break;
-        }
-    }
+    if (options.modal && !native_.empty()) SDL_SetWindowModalFor(native->window, native_.begin()->second->window);
     native_[id] = std::move(native);
     AddWindow(id, client, options.modal);
     RequestPaint(id);

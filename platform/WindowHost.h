@@ -82,7 +82,8 @@ public:
     static void SetCurrent(WindowHost* host);
     static WindowHost* Current();
 
-    // Windows are borderless, shown at once and centred on the screen.
+    // Windows are borderless and shown at once, centred on the screen; a modal one is
+    // centred on the first window (the main window), wherever it stands now.
     virtual WindowId CreateWindow(const WindowOptions& options, WindowClient* client) = 0;
     // Destroys the window with its timers; its client hears nothing more.
     virtual void DestroyWindow(WindowId id) = 0;

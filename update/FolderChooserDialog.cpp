@@ -146,14 +146,7 @@ void FolderChooserDialog::OnInput(const platform::InputEvent& event) {
 }
 
 void FolderChooserDialog::Paint() {
-    m_frame.Dc().FillRect(0, 0, kWidth, kHeight, kFace);
-    m_frame.Dc().FillRect(0, 0, kWidth, kCaptionHeight, kWhite);
-    m_frame.Dc().SetFontSize(kFontSize + 1);
-    m_frame.Dc().SetTextColor(kBlack);
-    m_frame.Dc().DrawText(kFolderChooserTitle, -1, XRECT{10, 0, kWidth - 10, kCaptionHeight}, kLeftMiddle, 0);
-    for (const XRECT& edge : {XRECT{0, 0, kWidth, 1}, XRECT{0, kHeight - 1, kWidth, kHeight}, XRECT{0, 0, 1, kHeight},
-                              XRECT{kWidth - 1, 0, kWidth, kHeight}})
-        m_frame.Dc().FillRect(edge.left, edge.top, edge.right - edge.left, edge.bottom - edge.top, kButtonBorder);
+    PaintDialogFrame(m_frame.Dc(), kWidth, kHeight, kCaptionHeight, kFolderChooserTitle);
     m_frame.Dc().SetFontSize(kFontSize);
     m_frame.Dc().DrawText(m_folder.c_str(), -1, XRECT{16, kCaptionHeight + 10, kWidth - 16, kCaptionHeight + 36}, kLeftMiddle, 0);
     m_list.PaintAll(&m_frame.Dc());
