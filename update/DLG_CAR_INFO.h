@@ -95,6 +95,9 @@ protected:
     bool StartDownloadJob(std::function<DownloadWorkerEnd(const JobContext&)> body);
     // The list's totals for the progress (entries, bytes, what is already there).
     virtual DownloadProgress ListTotals() const;
+    // The state machine itself, for a scripted screen that poses a state without its jobs
+    // (the tests' pictures of the copy).
+    UpdateStateMachine& ScriptedMachine() { return m_machine; }
 
 private:
     int OnStartButton();

@@ -8,7 +8,10 @@
 #include "frame/CopyText.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
+#include "service/DownloadState.h"
+#include "update/CopyEvents.h"
 #include "update/DLG_CAR_INFO.h"
+#include "update/UpdateStateMachine.h"
 #include "update/UpdateState.h"
 
 // The update screen in each state a user watches for half an hour, pictured on the
@@ -16,57 +19,86 @@
 // legibility (contrast, inside the window, no text on another).
 namespace {
 
-// An update screen that reads no version files from the server.
+// An update screen over a list of 41 files whose download the test plays itself: the
+// start button fetches no list and starts no worker, the test hands the screen the
+// worker's events, and poses the copy's states on its state machine.
 class StillUpdateScreen : public DLG_CAR_INFO {
 public:
     int LoadVersionInfo() override { return 1; }
+    int GetModelInfo() override { return 1; }
+    DownloadProgress ListTotals() const override {
+        DownloadProgress totals;
+        totals.fileCount = totals.downloadCount = 41;
+        totals.totalBytes = 6710886;
+        return totals;
+    }
+    bool StartDownload(const std::string&) override { return true; }
+    bool CheckFreeDiskSpace(const std::string&, std::uint64_t) override { return true; }
+    using DLG_CAR_INFO::ScriptedMachine;
 };
+
+constexpr int kStartX = 600 + 105, kStartY = 362 + 25;
+
+StillUpdateScreen& Screen() { return *static_cast<StillUpdateScreen*>(g_pUpdateScreen); }
+
+// The worker's events of three files done and a fourth under way, a second apart.
+void PlayFiles(test::FrameHarness& h) {
+    for (int file = 0; file < 4; ++file) {
+        Screen().OnDownloadEvent(kEventFileStart, 1572864, 0, "/tmp/MAP_KOR_000" + std::to_string(file) + ".dat");
+        for (int block = 0; block < 3; ++block) {
+            h.host.Advance(1000);
+            Screen().OnDownloadEvent(kEventBytes, 45000, 0, "");
+            Screen().OnDownloadEvent(kEventFileProgress, 45000 * (block + 1), 0, "MAP_KOR_000" + std::to_string(file) + ".dat");
+        }
+        if (file < 3) Screen().OnDownloadEvent(kEventFileDone, 0, 0, "");
+    }
+}
+
+// Without a card: the start button, then the files.
+void Downloading(test::FrameHarness& h) {
+    h.Click(kStartX, kStartY);
+    PlayFiles(h);
+}
+
+void Paused(test::FrameHarness& h) {
+    Downloading(h);
+    h.Click(kStartX, kStartY);  // "일시 정지"
+    Screen().OnWorkerLeft(0);
+}
+
+// With a card (whose road would ask its own questions), posed on the machine: the
+// download, its end, the card's old data deleted and the copy under way.
+void Copying(test::FrameHarness& h) {
+    UpdateStateMachine& machine = Screen().ScriptedMachine();
+    machine.Handle(UpdateEvent::ListFetchBegins);
+    machine.Handle(UpdateEvent::ListsFetched);
+    machine.TakeListTotals(Screen().ListTotals());
+    machine.Handle(UpdateEvent::DownloadBegins);
+    PlayFiles(h);
+    for (UpdateEvent event : {UpdateEvent::DownloadEnded, UpdateEvent::DeleteBegins, UpdateEvent::DeleteEnded,
+                              UpdateEvent::CopyBegins})
+        machine.Handle(event);
+    Screen().m_actionCc.SetVisible(false);  // as the download's end hides them
+    for (int file = 0; file < 20; ++file) {
+        machine.TakeCopyEvent(kCopyEventFileSize, 163680, 0, "");
+        machine.TakeCopyEvent(kCopyEventBytes, 163680, 0, "");
+        machine.TakeCopyEvent(kCopyEventFileDone, 163680, 0, "MAP_KOR.dat");
+    }
+    machine.TakeCopyEvent(kCopyEventNextFile, 0, 0, "NAVI/MAP_KOR_0020.dat");
+    machine.TakeCopyEvent(kCopyEventFileSize, 1572864, 0, "");
+    machine.TakeCopyEvent(kCopyEventBytes, 786432, 0, "");
+}
+
+void Verifying(test::FrameHarness& h) {
+    Copying(h);
+    Screen().ScriptedMachine().TakeCopyEvent(kCopyEventVerify, 37, 0, "");
+}
 
 struct Picture {
     const char* golden;
     bool card;
-    // Puts the screen into its state with figures of a long download.
-    void (*pose)(DLG_CAR_INFO& screen);
+    void (*pose)(test::FrameHarness& h);
 };
-
-void Downloading(DLG_CAR_INFO& s) {
-    s.m_currentState = CURRENT_STATE_DOWNLOAD_START;
-    s.SetStartButtonPause(true);
-    DownloadProgress& p = s.m_progress;
-    p.fileCount = 41;
-    p.totalBytes = 6710886;
-    p.doneFiles = 3;
-    p.receivedBytes = 539648;
-    p.speedText = "93.24 KB/sec, 1분 7초";
-    p.fileOpen = true;
-    p.curFileSize = 1572864;
-    p.curFileBytes = 614400;
-    p.curFileName = "MAP_KOR_0003.dat";
-}
-
-void Paused(DLG_CAR_INFO& s) {
-    Downloading(s);
-    s.m_currentState = CURRENT_STATE_DOWNLOAD_PAUSE;
-    s.SetStartButtonResume(true);
-    s.m_progress.speedText.clear();
-}
-
-void Copying(DLG_CAR_INFO& s) {
-    Downloading(s);
-    s.m_currentState = CURRENT_STATE_COPY_START;
-    s.ShowActions(false);
-    s.m_copyTotalBytes = 3355443;
-    s.m_copyCurSize = 1572864;
-    s.m_copyCurBytes = 786432;
-    s.m_copiedCount = 20;
-}
-
-void Verifying(DLG_CAR_INFO& s) {
-    Copying(s);
-    s.m_copyTotalBytes = s.m_progress.totalBytes;
-    s.m_copiedCount = 41;
-    s.m_verifyPercent = 37;
-}
 
 class UpdateScreenPicturesTest : public ::testing::Test {
 protected:
@@ -107,8 +139,8 @@ protected:
 
 TEST_F(UpdateScreenPicturesTest, EveryStateIsLegible) {
     const Picture pictures[] = {
-        {"update_ready.png", false, [](DLG_CAR_INFO&) {}},
-        {"update_ready_card.png", true, [](DLG_CAR_INFO&) {}},
+        {"update_ready.png", false, [](test::FrameHarness&) {}},
+        {"update_ready_card.png", true, [](test::FrameHarness&) {}},
         {"update_downloading.png", false, Downloading},
         {"update_paused.png", false, Paused},
         {"update_copying.png", true, Copying},
@@ -121,7 +153,7 @@ TEST_F(UpdateScreenPicturesTest, EveryStateIsLegible) {
             ShowUpdateScreen();
         });
         ASSERT_NE(g_pUpdateScreen, nullptr);
-        picture.pose(*g_pUpdateScreen);
+        picture.pose(h);
         EXPECT_EQ(h.LegibilityFaults(), std::vector<std::string>{}) << picture.golden;
         h.ExpectGolden(picture.golden);
     }
