@@ -8,7 +8,7 @@
 #include "frame/CopyText.h"
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
-#include "service/DownloadState.h"
+#include "service/DownloadEvents.h"
 #include "update/CopyEvents.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/UpdateStateMachine.h"
