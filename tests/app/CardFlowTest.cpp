@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ protected:
             run_.X().Click(warning, kYesX, kYesY);
         }
     }
+    // Waits for "SD 카드 복사 완료.", confirms it and waits for the copy's end.
+    void ConfirmCopyDone() {
+        const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);
+        ASSERT_NE(done, 0u) << Trace();
+        run_.X().Click(done, kOkX, kOkY);
+        ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
+    }
     // The served folder of the update the program chose (the id it logged).
     std::string Served() const {
         const std::string log = run_.DebugLog();
@@ -128,10 +136,7 @@ protected:
                 test::WriteFile(run_.UserFolder() + "/__DEBUG__.txt", "");
             }
             StartUpdate(format);
-            const Window done = run_.X().WaitFor(xtest::kMessageTitle, 300s);  // "SD 카드 복사 완료."
-            ASSERT_NE(done, 0u) << Trace();
-            run_.X().Click(done, kOkX, kOkY);
-            ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
+            ConfirmCopyDone();
             std::this_thread::sleep_for(1s);
             const xtest::Shot shown = run_.Capture();
             NorvaleRun::Keep(shown, format ? "card-format-final.png" : "card-delete-final.png");
@@ -161,6 +166,19 @@ protected:
 };
 
 class CardFlow : public CardFlowBase {};
+
+// Every file below the folder with its bytes, links not followed (a link's target is
+// kept as its content), so that any change inside it shows.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) files[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) files[name] = test::ReadFile(entry.path());
+        else files[name] = "folder";
+    }
+    return files;
+}
 
 // A server that ends a session after two idle seconds, its downloads slow enough to pause.
 class ShortSessionCard : public CardFlowBase {
@@ -218,6 +236,39 @@ TEST_F(CardFlow, AFileThatFailsItsCheckLeavesTheCardUnmarkedAndReportsTheFailure
     EXPECT_LT(VioletPixels(shown, kNoteLeft, kNoteTop, kNoteRight, kNoteBottom), 10) << "no removal note";
     EXPECT_EQ(run_.CloseWithYes(), 0);
     EXPECT_NE(Reports().find("1 files failed the copy to the card."), std::string::npos) << Reports();
+}
+
+// Before the update the card holds links where the list puts folders and files: symbolic
+// links to a folder and a file outside the card, one at the card's top and one deeper, and
+// a hard link to a file outside. The delete road and the copy remove or replace the links
+// and never write, truncate or delete through them: the outside stays byte for byte as it
+// was, and the card gets real folders and files with the served bytes.
+TEST_F(CardFlow, LinksOnTheCardNeverLetTheUpdateTouchWhatTheyPointAt) {
+    const std::string outside = run_.Home() / "outside";
+    test::WriteFile(outside + "/folder/libnavi.so", "not the card's");
+    test::WriteFile(outside + "/folder/mine.txt", "mine");
+    test::WriteFile(outside + "/deeper/libmap.so", "not the card's either");
+    test::WriteFile(outside + "/app.apk", "an app outside");
+    test::WriteFile(outside + "/setting.ini", "a setting outside");
+    fs::create_directory_symlink(outside + "/folder", card_ + "/KAVUPLUS");
+    fs::create_directories(card_ + "/KAVUPLUS_M");
+    fs::create_directory_symlink(outside + "/deeper", card_ + "/KAVUPLUS_M/lib");
+    fs::create_symlink(outside + "/app.apk", card_ + "/QRTZ_Navi.apk");
+    fs::create_directories(card_ + "/DATA/setting");
+    fs::create_hard_link(outside + "/setting.ini", card_ + "/DATA/setting/default.ini");
+    const std::map<std::string, std::string> before = Snapshot(outside);
+
+    StartUpdate(false);
+    ConfirmCopyDone();
+    ASSERT_TRUE(xtest::PollUntil([&] { return Trace().find("final screen: ") != std::string::npos; }, 30s));
+    EXPECT_NE(Trace().find("final screen: card updated"), std::string::npos) << Trace();
+    EXPECT_EQ(Snapshot(outside), before);
+    for (const char* path : {"KAVUPLUS", "KAVUPLUS_M/lib", "QRTZ_Navi.apk", "DATA/setting/default.ini"})
+        EXPECT_FALSE(fs::is_symlink(card_ + "/" + path)) << path;
+    EXPECT_EQ(fs::hard_link_count(outside + "/setting.ini"), 1u);
+    ExpectServedFilesOnCard();
+    EXPECT_EQ(test::ReadFile(card_ + "/swversion/swversion.info"), Firmware(Served()));
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 TEST_F(CardFlow, AMapListThatIsNoListLeavesTheCardAsItWas) {
