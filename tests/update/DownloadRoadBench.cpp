@@ -6,17 +6,23 @@
 //   - through the real update screen on the headless window host, started with its
 //     button and drawn at every 250 ms tick until the final screen, worker events
 //     relayed to the UI thread as in the program;
-// in the same run, alternating, and prints medians, the ratios and the peak memory.
+// in the same run, the order of the three rotated from round to round and the disk
+// synced (and the page cache dropped where this user may) before each, so that no road
+// pays for the writeback of the one before it; prints medians, the ratios, the peak
+// memory and the storage the files were written to.
 //
 //   build/bin/update_road_bench [GiB] [files] [rounds]
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +168,26 @@ double ServerCpuSeconds(pid_t server) {
     return static_cast<double>(xtest::CpuTicks(server)) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Writes back everything dirty, then drops the page cache when this user may: each road
+// starts from a disk without another road's pending writes. Returns why the cache stays.
+std::string Settle() {
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    if (!drop) return std::string("page cache not dropped: /proc/sys/vm/drop_caches: ") + std::strerror(errno);
+    drop << "3\n";
+    drop.flush();
+    return drop ? std::string() : std::string("page cache not dropped: the write was refused");
+}
+
+// The file system and device the folder lies on, as df names them.
+std::string Storage(const std::string& folder) {
+    const test::CommandResult df =
+        test::RunCommand("df --output=source,fstype '" + folder + "' | awk 'NR==2 {print $1 \" (\" $2 \")\"}'");
+    std::string text = df.output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "unknown" : text;
+}
+
 double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
@@ -206,17 +232,27 @@ int main(int argc, char** argv) {
 
     std::vector<double> worker, curl, screen, workerCpu, curlCpu, serverCpuWorker, serverCpuCurl, tickMs, gapMs;
     bool ok = true;
-    for (int i = 0; i < rounds && ok; ++i) {
-        double serverBefore = ServerCpuSeconds(server.pid());
-        worker.push_back(bench::Seconds([&] { workerCpu.push_back(bench::CpuSeconds([&] { ok = WorkerRoad(ours) && ok; })); }));
-        serverCpuWorker.push_back(ServerCpuSeconds(server.pid()) - serverBefore);
-        const double childBefore = ChildCpuSeconds();
-        serverBefore = ServerCpuSeconds(server.pid());
-        curl.push_back(bench::Seconds([&] { CurlRoad(server.http(), updateId, tool); }));
-        curlCpu.push_back(ChildCpuSeconds() - childBefore);
-        serverCpuCurl.push_back(ServerCpuSeconds(server.pid()) - serverBefore);
-        screen.push_back(bench::Seconds([&] { ok = ScreenRoad(ours, tickMs, gapMs) && ok; }));
-    }
+    const std::vector<std::function<void()>> roads = {
+        [&] {
+            const double serverBefore = ServerCpuSeconds(server.pid());
+            worker.push_back(
+                bench::Seconds([&] { workerCpu.push_back(bench::CpuSeconds([&] { ok = WorkerRoad(ours) && ok; })); }));
+            serverCpuWorker.push_back(ServerCpuSeconds(server.pid()) - serverBefore);
+        },
+        [&] {
+            const double childBefore = ChildCpuSeconds(), serverBefore = ServerCpuSeconds(server.pid());
+            curl.push_back(bench::Seconds([&] { CurlRoad(server.http(), updateId, tool); }));
+            curlCpu.push_back(ChildCpuSeconds() - childBefore);
+            serverCpuCurl.push_back(ServerCpuSeconds(server.pid()) - serverBefore);
+        },
+        [&] { screen.push_back(bench::Seconds([&] { ok = ScreenRoad(ours, tickMs, gapMs) && ok; })); },
+    };
+    std::string cacheNote;
+    for (int i = 0; i < rounds && ok; ++i)
+        for (std::size_t k = 0; k < roads.size() && ok; ++k) {
+            cacheNote = Settle();
+            roads[(static_cast<std::size_t>(i) + k) % roads.size()]();
+        }
     if (!ok) {
         std::fprintf(stderr, "a download failed\n");
         return 1;
@@ -225,6 +261,8 @@ int main(int argc, char** argv) {
     const double w = bench::Median(worker), c = bench::Median(curl), s = bench::Median(screen);
     std::printf("download road, %.0f MiB in %zu files from norvale-server on 127.0.0.1, %d rounds (medians)\n", mib,
                 UpdateFiles().m_fileList.size(), rounds);
+    std::printf("  written to %s; order rotated each round, disk synced before each road%s%s\n",
+                Storage(out.path()).c_str(), cacheNote.empty() ? " and page cache dropped" : "; ", cacheNote.c_str());
     std::printf("  worker alone (with size and CRC checks): %.2f s  %.0f MiB/s  (%.2f s of CPU; server %.2f s)\n", w,
                 mib / w, bench::Median(workerCpu), bench::Median(serverCpuWorker));
     std::printf("  curl tool, one connection, no checks:    %.2f s  %.0f MiB/s  (%.2f s of CPU; server %.2f s)\n", c,
