@@ -24,9 +24,9 @@ constexpr int kYesX = 150, kYesY = 205, kOkX = 270, kOkY = 205;  // in the 540 x
 constexpr int kStartX = 705, kStartY = 390;                       // the update screen's start button
 constexpr int kToggleX = 730, kToggleY = 270;                     // "SD카드 포맷": off means delete
 
-// The final screen's line below the guide button: "SD카드를 이제 안전하게 분리할 수 있습니다."
+// The final screen's line above the guide button: "SD카드를 이제 안전하게 분리할 수 있습니다."
 // after an update that unmounted the card, nothing otherwise.
-constexpr int kNoteLeft = 130, kNoteTop = 440, kNoteRight = 730, kNoteBottom = 460;
+constexpr int kNoteLeft = 130, kNoteTop = 392, kNoteRight = 730, kNoteBottom = 416;
 
 // Pixels of the rectangle in the final screen's text colour (a deep violet on the light
 // panel), as the anti-aliased glyphs' cores show it.
