@@ -101,7 +101,15 @@ TEST_F(NetworkBehaviourTest, AStopEndsEveryTransferWithinATenthOfASecond) {
              std::size_t count = 0;
              return DownloadToMemory(t.Url("/picture.png"), count) == nullptr;
          }},
-        {"Download", [](NetworkBehaviourTest& t) { return t.Download("file.bin", 1000, 0) == kDownloadStoppedResult; }},
+        // The downloader watches the stop it is given, not its thread's.
+        {"Download",
+         [](NetworkBehaviourTest& t) {
+             DownloadControl control;
+             control.stop = StopCondition::Current();
+             UI_HTTP_Downloader downloader(control);
+             downloader.SetServer(t.server_.address().c_str());
+             return downloader.Download("file.bin", t.local_.c_str(), 1000, 0, 0, 0) == kDownloadStoppedResult;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
