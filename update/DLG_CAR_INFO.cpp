@@ -224,7 +224,13 @@ bool DLG_CAR_INFO::CheckFreeDiskSpace(const std::string& path, std::uint64_t byt
 
 int DLG_CAR_INFO::LoadVersionInfo() { return m_modelInfo.LoadVersionInfo(); }
 
-int DLG_CAR_INFO::GetModelInfo() { return m_modelInfo.GetModelInfo(); }
+DLG_CAR_INFO::ListFetcher DLG_CAR_INFO::MakeListFetcher() const {
+    return [services = m_modelInfo.Services()](const std::string& updateId, std::string token) {
+        return FetchFileLists(services, updateId, std::move(token));
+    };
+}
+
+int DLG_CAR_INFO::TakeLists(FetchedLists lists) { return m_modelInfo.TakeLists(std::move(lists)); }
 
 bool DLG_CAR_INFO::StartDownload(const std::string& folder) {
     const AppContext& context = *GetAppContext();
@@ -282,6 +288,13 @@ void DLG_CAR_INFO::DisableSideButtons() {
     m_toggleCc.EnableAll(false);
 }
 
+void DLG_CAR_INFO::EnableSideButtons() {
+    m_titleCc.ChangeItemFlags(kHomeButton, UI_VISIBLE, true);
+    m_actionCc.ChangeItemFlags(kFolderButton, UI_ENABLED, true);
+    m_actionCc.ChangeItemFlags(kBackButton, UI_ENABLED, true);
+    m_toggleCc.EnableAll(true);
+}
+
 void DLG_CAR_INFO::SetStartButtonPause(bool enable) {
     m_actionCc.SetItemTextIfChanged(kStartButton, kPauseLabel);
     m_actionCc.EnableAll(enable);
@@ -324,9 +337,7 @@ int DLG_CAR_INFO::OnStartButton() {
     switch (m_machine.State()) {
         case CURRENT_STATE_READY:
             if (FormatSelected() && ShowMessage(kFormatWarning, "SD 카드 포맷", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-                m_actionCc.ChangeItemFlags(kFolderButton, UI_ENABLED, true);
-                m_actionCc.ChangeItemFlags(kBackButton, UI_ENABLED, true);
-                m_toggleCc.EnableAll(true);
+                EnableSideButtons();
                 return 0;
             }
             return onGetModelInfoStart();
@@ -338,19 +349,54 @@ int DLG_CAR_INFO::OnStartButton() {
     }
 }
 
+// The lists are fetched on the list job while the window goes on drawing (the wait
+// panel over the screen); the job's completion brings them back in OnListsFetched. A
+// stopped job (the screen closed, the program closing) brings nothing.
 int DLG_CAR_INFO::onGetModelInfoStart() {
     LogBoth("onGetModelInfoStart()");
     m_machine.Handle(UpdateEvent::ListFetchBegins);
+    m_modelInfo.BeginListFetch();
+    // Nothing may leave the screen while its lists are on the way.
+    DisableSideButtons();
     ShowWaitOverlay();
     SetWaitTexts(kWaitListTitle, kWaitListDetail, 0);
-    const int result = GetModelInfo();
+    const AppContext& context = *GetAppContext();
+    const bool started = m_jobs.lists.Start(
+        platform::WindowHost::Current(), [](int, std::uint32_t, std::uint32_t, const std::string&) {},
+        [fetch = MakeListFetcher(), updateId = context.m_resp_update_id,
+         token = context.m_accessToken](const JobContext&) -> std::function<void()> {
+            auto lists = std::make_shared<FetchedLists>(fetch(updateId, token));
+            return [lists] {
+                if (g_pUpdateScreen) g_pUpdateScreen->OnListsFetched(std::move(*lists));
+            };
+        });
+    if (started) return 1;
+    TraceLog("onGetModelInfoStart() previous list fetch still running");
+    FetchedLists stopped;
+    stopped.token = context.m_accessToken;
+    OnListsFetched(std::move(stopped));
+    return 0;
+}
+
+void DLG_CAR_INFO::OnListsFetched(FetchedLists lists) {
+    AssertThread(ThreadRole::Ui, __func__);
+    const int result = TakeLists(std::move(lists));
     CloseWaitOverlay();
     RedrawNow();
     if (result == -1) {
         m_machine.Handle(UpdateEvent::ListFetchFailed);
-        return 0;
+        EnableSideButtons();
+        return;
     }
-    return onGetModelInfoEnd();
+    // The download's start enables the action buttons; the side ones stay off while it
+    // runs. A download that did not start leaves the screen ready again. The screen may
+    // be gone (to the final screen).
+    const int started = onGetModelInfoEnd();
+    if (g_pUpdateScreen != this) return;
+    if (started != 0)
+        DisableSideButtons();
+    else
+        EnableSideButtons();
 }
 
 int DLG_CAR_INFO::onGetModelInfoEnd() {

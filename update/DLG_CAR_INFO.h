@@ -61,8 +61,12 @@ public:
     // The server's version and the download folder's (see update data); the result is
     // not used by the screen.
     virtual int LoadVersionInfo();
-    // Fetches both file lists: -1 on failure, 1 when some file needs downloading, 0 if none.
-    virtual int GetModelInfo();
+    // What fetches both file lists on the list job's thread: (update id, token) -> lists.
+    // It must not reach the screen (it may outlive it).
+    using ListFetcher = std::function<FetchedLists(const std::string& updateId, std::string token)>;
+    // The fetched lists, on the UI thread: -1 on failure, 1 when some file needs
+    // downloading, 0 if none.
+    void OnListsFetched(FetchedLists lists);
     // A download event, on the UI thread in the order the worker sent it.
     void OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text);
     // The copy job's event as it arrives, on the UI thread in the order sent.
@@ -93,6 +97,11 @@ protected:
     // Starts `body` as the download job, its events going to this screen; a pause between
     // files reaches the screen as OnWorkerLeft(0).
     bool StartDownloadJob(std::function<DownloadWorkerEnd(const JobContext&)> body);
+    // The server's list fetch (with the program's wait, which ends at the job's stop).
+    virtual ListFetcher MakeListFetcher() const;
+    // Takes the fetched lists into the file list: -1 on failure (after its message), 1
+    // when some file needs downloading, 0 if none.
+    virtual int TakeLists(FetchedLists lists);
     // The list's totals for the progress (entries, bytes, what is already there).
     virtual DownloadProgress ListTotals() const;
     // The state machine itself, for a scripted screen that poses a state without its jobs
@@ -143,6 +152,7 @@ private:
     void GoHome();
     void OpenFinalScreen();
     void DisableSideButtons();
+    void EnableSideButtons();
     // The busy animation moves on one picture, in the states that show it.
     void AdvanceBusy();
     bool BusyShown() const;

@@ -114,48 +114,76 @@ ModelInfoOperations::ModelInfoOperations(ModelInfoServices services) : ModelInfo
 ModelInfoOperations::ModelInfoOperations(ModelInfoServices services, CUpdateFileList& files)
     : m_services(WithDefaults(std::move(services))), m_files(files) {}
 
+namespace {
+
+enum class Fetch { Got, Failed, Stopped };
+
 // An attempt counts only with a list in the answer: a status 200 with a page that is
 // not a list must not read as a list without files, which would have the card's data
-// deleted for nothing.
-ModelInfoOperations::Fetch ModelInfoOperations::FetchList(bool isMap, std::string& answer,
-                                                          std::vector<FileListEntry>& files) {
-    AppContext* context = GetAppContext();
+// deleted for nothing. `listedBefore` is what the lists fetched before it name.
+Fetch FetchList(const ModelInfoServices& services, bool isMap, const std::string& updateId, std::string& token,
+                std::uint64_t listedBefore, std::string& answer, std::vector<FileListEntry>& files) {
     for (int attempt = 1; attempt <= kListAttempts; ++attempt) {
-        answer = m_services.fileList(isMap ? 1 : 0, context->m_resp_update_id, context->m_accessToken);
+        answer = services.fileList(isMap ? 1 : 0, updateId, token);
         std::optional<std::vector<FileListEntry>> read = ReadFileList(answer);
-        if (read && AddListedBytes(m_files.TotalBytes(), *read)) {
+        if (read && AddListedBytes(listedBefore, *read)) {
             files = std::move(*read);
             return Fetch::Got;
         }
         if (!answer.empty())
             LOG_BOTH("%s LIST 응답을 파일 목록으로 읽을 수 없음 (%zu bytes)", isMap ? "MAP" : "FIRMWARE", answer.size());
-        if (attempt < kListAttempts && !m_services.wait(kListRetryWaitMs)) return Fetch::Stopped;
+        if (attempt < kListAttempts && !services.wait(kListRetryWaitMs)) return Fetch::Stopped;
     }
     return Fetch::Failed;
 }
 
+}  // namespace
+
+FetchedLists FetchFileLists(const ModelInfoServices& services, const std::string& updateId, std::string token) {
+    FetchedLists lists;
+    const Fetch map = FetchList(services, true, updateId, token, 0, lists.mapAnswer, lists.mapFiles);
+    if (map == Fetch::Got) {
+        const std::uint64_t listed = AddListedBytes(0, lists.mapFiles).value_or(0);
+        const Fetch firmware =
+            FetchList(services, false, updateId, token, listed, lists.firmwareAnswer, lists.firmwareFiles);
+        lists.result = firmware == Fetch::Got      ? FetchedLists::Result::Got
+                       : firmware == Fetch::Failed ? FetchedLists::Result::FirmwareFailed
+                                                   : FetchedLists::Result::Stopped;
+    } else {
+        lists.result = map == Fetch::Failed ? FetchedLists::Result::MapFailed : FetchedLists::Result::Stopped;
+    }
+    lists.token = std::move(token);
+    return lists;
+}
+
+void ModelInfoOperations::BeginListFetch() { GetAppContext()->m_updateStartTime = GetTimeString(false); }
+
 int ModelInfoOperations::GetModelInfo() {
-    AppContext* context = GetAppContext();
-    context->m_updateStartTime = GetTimeString(false);
+    BeginListFetch();
+    const AppContext* context = GetAppContext();
+    return TakeLists(FetchFileLists(m_services, context->m_resp_update_id, context->m_accessToken));
+}
+
+// The map list's files go in before the firmware list is looked at, as they were fetched.
+int ModelInfoOperations::TakeLists(FetchedLists lists) {
+    GetAppContext()->m_accessToken = lists.token;
     m_totals = {};
+    if (lists.result == FetchedLists::Result::Stopped) return -1;
     if (!m_files.Reset()) {
         m_services.messageBox(kMapListFailedText, kListFailedCaption, MB_ICONERROR);
         return -1;
     }
-    std::string answer;
-    std::vector<FileListEntry> files;
     for (bool isMap : {true, false}) {
-        const Fetch fetched = FetchList(isMap, answer, files);
-        if (fetched == Fetch::Stopped) return -1;
-        if (fetched == Fetch::Failed) {
+        const bool failed = lists.result == (isMap ? FetchedLists::Result::MapFailed : FetchedLists::Result::FirmwareFailed);
+        if (failed) {
             m_services.messageBox(isMap ? kMapListFailedText : kFirmwareListFailedText, kListFailedCaption, MB_ICONERROR);
             return -1;
         }
         platform::CreateFolders(DownloadFolder());
         const std::string copy = MetadataFilePath(isMap ? kMapAnswerFile : kFirmwareAnswerFile);
-        WriteMetadataFile(copy, AnswerCopyText(copy, answer));
+        WriteMetadataFile(copy, AnswerCopyText(copy, isMap ? lists.mapAnswer : lists.firmwareAnswer));
         if (!isMap) WriteMetadataFile(MetadataFilePath(kVersionFile), VersionFileText());
-        m_files.Add(files, isMap);
+        m_files.Add(isMap ? lists.mapFiles : lists.firmwareFiles, isMap);
     }
     m_totals.totalBytes = m_files.TotalBytes();
     m_totals.fileCount = m_files.Count();

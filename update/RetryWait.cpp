@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "frame/ProcessFlags.h"
+#include "frame/StopCondition.h"
 #include "platform/WindowHost.h"
 
 namespace {
@@ -14,7 +14,8 @@ constexpr int kStopCheckMs = 20;
 // Window-less timer ids of these waits (nested waits each take their own).
 std::atomic<int> g_nextTimerId{0x52570000};
 
-bool Stopped(const std::function<bool()>& stop) { return g_isQuitting || (stop && stop()); }
+// The thread's own stop: a job's stop on its thread, the program's closing elsewhere.
+bool Stopped(const std::function<bool()>& stop) { return StopCondition::Current().StopRequested() || (stop && stop()); }
 
 bool WaitOnUiLoop(platform::WindowHost& host, int milliseconds, const std::function<bool()>& stop) {
     const int timer = g_nextTimerId++;
@@ -30,6 +31,8 @@ bool WaitOnUiLoop(platform::WindowHost& host, int milliseconds, const std::funct
 }
 
 bool SleepInSteps(int milliseconds, const std::function<bool()>& stop) {
+    // Without a stop of the caller's own, the thread's stop wakes the wait at once.
+    if (!stop) return StopCondition::Current().Wait(milliseconds);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!Stopped(stop)) {
         const auto now = std::chrono::steady_clock::now();

@@ -23,4 +23,5 @@ void UpdateJobs::StopAll() {
     download.Stop(kJobEndWaitMs);
     format.Stop(kJobEndWaitMs);
     cardDelete.Stop(kJobEndWaitMs);
+    lists.Stop(kJobEndWaitMs);
 }

@@ -37,7 +37,8 @@ constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
 class DownloadedUpdateScreen : public DLG_CAR_INFO {
 public:
     int LoadVersionInfo() override { return 1; }
-    int GetModelInfo() override { return 0; }
+    ListFetcher MakeListFetcher() const override { return test::ListsWithoutServer(); }
+    int TakeLists(FetchedLists) override { return 0; }
 };
 
 // What formats a simulated card: it empties the folder.
@@ -154,6 +155,7 @@ protected:
         if (!format) h.Click(720 + 10, 260 + 10);  // the toggle: delete instead
         formatWarning = format;
         h.Click(kStartX, kStartY);
+        test::FinishListFetch(h.host);
         const auto end = std::chrono::steady_clock::now() + 60s;
         while (finalShown.empty() && std::chrono::steady_clock::now() < end &&
                !(g_pUpdateScreen == screen && screen->StartButtonLabel() == "재시도")) {

@@ -150,6 +150,7 @@ struct ServiceMessages {
 // Presses the start button and waits until the first bytes arrived.
 ::testing::AssertionResult StartAndWaitForBytes(test::FrameHarness& h, DLG_CAR_INFO* screen) {
     h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
     if (TickUntil(h, [&] { return screen->Machine().Progress().receivedBytes > 0; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no bytes arrived";
 }
@@ -203,6 +204,7 @@ TEST_F(DownloadRoadTest, DownloadPauseResumeAndTheFinalScreen) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GetAppContext()->m_resp_update_id.empty(), false);
     h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
     ASSERT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
     ASSERT_TRUE(TickUntil(h, [&] { return screen->Machine().Progress().receivedBytes > 0; }));
 
@@ -233,6 +235,7 @@ TEST_F(DownloadRoadTest, AWrongCrcInTheListIsOfferedAgainThenReportedOnTheFinalS
         h.host.Inject(top, e);
     });
     h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
     ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
     h.host.SetIdleHandler(nullptr);
     EXPECT_EQ(boxes, 1);
@@ -282,6 +285,7 @@ TEST_F(DownloadRoadTest, AFaultInTheMiddleEndsPausedOrAskingAndTheResumeComplete
             c.during();
         } else {
             h.Click(kStartX, kStartY);
+            test::FinishListFetch(h.host);
         }
         if (!c.retry) {
             ASSERT_TRUE(TickUntil(h, [&] { return PausedWithResume(screen); }));
@@ -327,6 +331,7 @@ TEST_F(DownloadRoadTest, TheServerStoppedInTheMiddlePausesAndTheResumeCompletesO
     test::TestServer second(keyed);
     c->m_serverUrl = second.http();
     h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
     ASSERT_TRUE(TickUntil(h, [&] { return !finalShown.empty(); }, 120s));
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_TRUE(boxes.titles.empty());

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+
+#include "platform/HeadlessWindowHost.h"
 #include "update/DLG_CAR_INFO.h"
 
 namespace test {
@@ -13,6 +16,22 @@ inline void WaitForCardJobs(int ms) {
     jobs.copy.WaitFor(ms);
     jobs.format.WaitFor(ms);
     jobs.cardDelete.WaitFor(ms);
+}
+
+// A list fetch that asks no server: both lists, without files, at once.
+inline DLG_CAR_INFO::ListFetcher ListsWithoutServer() {
+    return [](const std::string&, std::string token) {
+        FetchedLists lists;
+        lists.result = FetchedLists::Result::Got;
+        lists.token = std::move(token);
+        return lists;
+    };
+}
+
+// Waits up to `ms` for the update screen's list fetch to end, then runs what it handed
+// to the UI thread (the screen goes on to the download or back to ready).
+inline void FinishListFetch(platform::HeadlessWindowHost& host, int ms = 2000) {
+    if (g_pUpdateScreen && g_pUpdateScreen->Jobs().lists.WaitFor(ms)) host.RunPending();
 }
 
 }  // namespace test

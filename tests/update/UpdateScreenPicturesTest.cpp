@@ -7,6 +7,7 @@
 
 #include "frame/CopyText.h"
 #include "tests/TestSupport.h"
+#include "tests/update/JobWait.h"
 #include "tests/frame/FrameHarness.h"
 #include "service/DownloadEvents.h"
 #include "update/CopyEvents.h"
@@ -25,7 +26,8 @@ namespace {
 class StillUpdateScreen : public DLG_CAR_INFO {
 public:
     int LoadVersionInfo() override { return 1; }
-    int GetModelInfo() override { return 1; }
+    ListFetcher MakeListFetcher() const override { return test::ListsWithoutServer(); }
+    int TakeLists(FetchedLists) override { return 1; }
     DownloadProgress ListTotals() const override {
         DownloadProgress totals;
         totals.fileCount = totals.downloadCount = 41;
@@ -57,6 +59,7 @@ void PlayFiles(test::FrameHarness& h) {
 // Without a card: the start button, then the files.
 void Downloading(test::FrameHarness& h) {
     h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
     PlayFiles(h);
 }
 

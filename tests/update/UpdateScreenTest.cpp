@@ -18,6 +18,9 @@
 #include "update/DLG_CAR_INFO.h"
 #include "update/DownloadWorkerControl.h"
 #include "update/FolderChooserDialog.h"
+#include "update/RetryWait.h"
+#include "frame/DLG_WAIT_PROGRESS.h"
+#include "frame/StopCondition.h"
 #include "update/UpdateScreenLinks.h"
 #include "tests/update/JobWait.h"
 
@@ -33,9 +36,10 @@ thread_local const JobContext* t_job = nullptr;
 class ScriptedUpdateScreen : public DLG_CAR_INFO {
 public:
     int LoadVersionInfo() override { return 1; }
-    int GetModelInfo() override {
+    ListFetcher MakeListFetcher() const override { return fetcher ? fetcher : test::ListsWithoutServer(); }
+    int TakeLists(FetchedLists lists) override {
         ++listFetches;
-        return listResult;
+        return lists.result == FetchedLists::Result::Got ? listResult : -1;
     }
     DownloadProgress ListTotals() const override { return totals; }
     bool StartDownload(const std::string& folder) override {
@@ -52,6 +56,7 @@ public:
         return freeSpace ? DLG_CAR_INFO::CheckFreeDiskSpace(path, bytes) : false;
     }
 
+    ListFetcher fetcher;  // empty: lists without a server
     int listResult = 1;
     DownloadProgress totals;
     std::function<DownloadWorkerEnd()> worker;
@@ -62,6 +67,12 @@ public:
 };
 
 constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
+
+// Presses the start button and lets a list fetch it began end.
+void ClickStart(test::FrameHarness& h) {
+    h.Click(kStartX, kStartY);
+    test::FinishListFetch(h.host);
+}
 
 // Sends an event of the scripted worker's job.
 void Send(int code, std::uint32_t a = 0, const char* text = "") { t_job->Send(code, a, 0, text); }
@@ -174,7 +185,7 @@ TEST_F(UpdateScreenTest, WithACardFormatIsSelectedAndTheToggleFlips) {
     EXPECT_TRUE(screen->FormatSelected());
     // Declining the format warning leaves everything as it was, home included.
     Answers answers(*h, {IDNO});
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(answers.shown, 1);
     EXPECT_EQ(Screen()->listFetches, 0);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_READY);
@@ -185,11 +196,74 @@ TEST_F(UpdateScreenTest, WithACardFormatIsSelectedAndTheToggleFlips) {
 
 TEST_F(UpdateScreenTest, AFailedListFetchReturnsToReadyWithTheFirstLabel) {
     auto h = Open([](ScriptedUpdateScreen& s) { s.listResult = -1; });
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(Screen()->listFetches, 1);
     EXPECT_EQ(g_pUpdateScreen->GetUpdateState(), CURRENT_STATE_READY);
     EXPECT_EQ(g_pUpdateScreen->StartButtonLabel(), "다운로드 시작");
     EXPECT_TRUE(g_pUpdateScreen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
+}
+
+// The lists come on the list job: meanwhile the screen waits in its own state under the
+// wait panel and the window goes on painting; the job's completion goes on to the download.
+TEST_F(UpdateScreenTest, TheListsAreFetchedOnAJobWhileTheWindowKeepsPainting) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> fetchedOffUi{false};
+    auto h = Open([&](ScriptedUpdateScreen& s) {
+        s.totals.fileCount = s.totals.downloadCount = 1;
+        s.totals.totalBytes = 10;
+        s.worker = [] { return DownloadWorkerEnd::Finished; };
+        s.fetcher = [&](const std::string&, std::string token) {
+            fetchedOffUi = !platform::WindowHost::Current()->IsUiThread();
+            while (!release && StopCondition::Current().Wait(5)) {
+            }
+            return test::ListsWithoutServer()("", std::move(token));
+        };
+    });
+    h->Click(kStartX, kStartY);
+    EXPECT_EQ(g_pUpdateScreen->GetUpdateState(), CURRENT_STATE_GET_MODEL_INFO);
+    EXPECT_NE(GetWaitOverlay(), nullptr);
+    EXPECT_FALSE(g_pUpdateScreen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
+    const std::size_t before = h->host.State(h->Id())->presented.size();
+    for (int i = 0; i < 8; ++i) h->host.Advance(250);
+    EXPECT_GE(h->host.State(h->Id())->presented.size(), before + 4) << "the window paints during the fetch";
+    EXPECT_EQ(Screen()->listFetches, 0);
+    EXPECT_TRUE(g_pUpdateScreen->Jobs().lists.Running());
+
+    release = true;
+    test::FinishListFetch(h->host);
+    EXPECT_TRUE(fetchedOffUi);
+    EXPECT_EQ(Screen()->listFetches, 1);
+    EXPECT_EQ(GetWaitOverlay(), nullptr);
+    EXPECT_EQ(Screen()->workerStarts, 1);
+}
+
+// Stopping the list job (the screen or the program closing) ends the program's own
+// pause between two attempts at once, and nothing of the stopped fetch reaches the screen.
+TEST_F(UpdateScreenTest, AStoppedListFetchEndsAtOnceAndHandsNothingOver) {
+    std::atomic<int> attempts{0};
+    std::atomic<bool> stopped{false};
+    auto h = Open([&](ScriptedUpdateScreen& s) {
+        ModelInfoServices services;
+        services.fileList = [&](int, const std::string&, std::string&) {
+            ++attempts;
+            return std::string();
+        };
+        services.wait = [](int ms) { return WaitBeforeRetry(ms); };
+        s.fetcher = [&stopped, services](const std::string& id, std::string token) {
+            FetchedLists lists = FetchFileLists(services, id, std::move(token));
+            stopped = lists.result == FetchedLists::Result::Stopped;
+            return lists;
+        };
+    });
+    h->Click(kStartX, kStartY);
+    ASSERT_TRUE(TickUntil(*h, [&] { return attempts >= 1; }));
+    // Three attempts one second apart would take two seconds; the stop ends the pause.
+    EXPECT_TRUE(g_pUpdateScreen->Jobs().lists.Stop(500));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(attempts, 1);
+    h->host.RunPending();
+    EXPECT_EQ(Screen()->listFetches, 0);
+    EXPECT_EQ(g_pUpdateScreen->GetUpdateState(), CURRENT_STATE_GET_MODEL_INFO);
 }
 
 TEST_F(UpdateScreenTest, NothingToDownloadGoesStraightToTheFinalScreen) {
@@ -198,7 +272,7 @@ TEST_F(UpdateScreenTest, NothingToDownloadGoesStraightToTheFinalScreen) {
         s.totals.fileCount = 3;
         s.totals.downloadCount = 0;
     });
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(g_pUpdateScreen, nullptr);
     EXPECT_EQ(finalShown, std::vector<int>{0});
 }
@@ -214,7 +288,7 @@ TEST_F(UpdateScreenTest, TooLittleSpaceIsRefusedBeforeAnyWorkerStarts) {
     });
     Answers boxes(*h, {});
     answers = &boxes;
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(answers->shown, 1);
     EXPECT_EQ(Screen()->askedBytes, 2000u);
     EXPECT_EQ(Screen()->workerStarts, 0);
@@ -225,7 +299,7 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     std::atomic<bool> holdFirst{true};
     auto h = OpenTwoFiles(holdFirst);
     DLG_CAR_INFO* screen = g_pUpdateScreen;
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
     EXPECT_EQ(screen->StartButtonLabel(), "일시 정지");
     EXPECT_FALSE(screen->m_titleCc.TestItemFlags(DLG_CAR_INFO::kHomeButton, UI_VISIBLE));
@@ -236,14 +310,14 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     EXPECT_EQ(screen->Machine().Progress().curFileSize, 1000u);
 
     // Pause: the button reads "이어받기" at once and takes presses again once the worker left.
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
     EXPECT_EQ(screen->StartButtonLabel(), "이어받기");
     ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
     EXPECT_TRUE(test::WaitForDownloadJob(2000));
 
     holdFirst = false;
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     // The released worker may finish the list, and the screen close, within the click.
     if (g_pUpdateScreen == screen) {
         EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
@@ -262,6 +336,7 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
     DLG_CAR_INFO* screen = g_pUpdateScreen;
     const auto startFocused = [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_FOCUSED) != 0; };
     h->Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    test::FinishListFetch(h->host);
     EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
     ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().Progress().curFileName == "a.bin"; }));
 
@@ -280,7 +355,7 @@ TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
 
     // Resume by mouse: the button keeps no focused look after the release.
     holdFirst = false;
-    h->Click(kStartX, kStartY);
+    ClickStart(*h);
     // The resumed worker may finish the list (the state ends), and the screen close,
     // within the click.
     if (g_pUpdateScreen == screen) {
@@ -312,7 +387,7 @@ TEST_F(UpdateScreenTest, FailedFilesAreOfferedAgainAndDeletedOnYes) {
             };
         });
         Answers answers(*h, {answer});
-        h->Click(kStartX, kStartY);
+        ClickStart(*h);
         ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
         EXPECT_EQ(answers.shown, 1);
         if (answer == IDYES) {
@@ -347,7 +422,7 @@ TEST_F(UpdateScreenTest, AWorkerErrorLeavesThePauseStateWithResume) {
             };
         });
         Answers answers(*h, {});
-        h->Click(kStartX, kStartY);
+        ClickStart(*h);
         DLG_CAR_INFO* screen = g_pUpdateScreen;
         ASSERT_TRUE(TickUntil(*h, [&] { return screen->GetUpdateState() == CURRENT_STATE_DOWNLOAD_PAUSE; })) << c.result;
         EXPECT_EQ(answers.shown, c.boxes) << c.result;
