@@ -36,6 +36,7 @@ void PaintCheckBox(XDC* dc, UIBTN* box) {
     dc->SetFontSize(kFontSize);
     dc->SetTextColor(kText);
     dc->DrawText(box->m_pszText.c_str(), -1, XRECT{r.left + size + 6, r.top, r.right, r.bottom}, kLeftMiddle, 0);
+    if (box->m_flags & UI_FOCUSED) PaintFocusRing(*dc, r, kAccent);
 }
 
 }  // namespace
@@ -87,6 +88,38 @@ void CSelectDevice::CreateControls() {
     m_list.Setup(this, kDriveList, true);
     const XRECT listRect{X(95), Y(16), X(95) + X(94) + kExtraWidth, Y(16) + kListRows * 20};
     ApplyPlainListLook(&m_list, listRect, kListRows);
+    AddKeyStops();
+}
+
+void CSelectDevice::AddKeyStops() {
+    m_keys.Clear();
+    m_keys.AddList(&m_list, [this] {
+        // Reached by keyboard with no row chosen, the list takes its first one.
+        if (m_list.GetFocusedRow() < 0 && m_list.RowCount() > 0) m_list.SelectRow(0);
+    });
+    m_keys.AddButtons(&m_cc);
+    m_keys.SetDefault(&m_cc, kSelectButton);
+    m_keys.SetRepaint([this](UICC*) { RequestPaint(); });
+}
+
+void CSelectDevice::RequestPaint() {
+    if (platform::WindowHost* host = platform::WindowHost::Current())
+        if (host->Exists(m_frame.Id())) host->RequestPaint(m_frame.Id());
+}
+
+void CSelectDevice::OnKey(int key) {
+    if (key == platform::VK_ESCAPE) {
+        OnCancel();
+        return;
+    }
+    if (key == platform::VK_UP || key == platform::VK_DOWN) {
+        const int row = m_list.GetFocusedRow() + (key == platform::VK_UP ? -1 : 1);
+        if (row >= 0 && row < m_list.RowCount()) m_list.SelectRow(row);
+    } else {
+        // Enter selects unless a focused button takes it; the dialog may have ended after.
+        m_keys.KeyDown(key);
+    }
+    if (!m_done) RequestPaint();
 }
 
 void CSelectDevice::FillList(bool initial) {
@@ -156,15 +189,7 @@ void CSelectDevice::OnInput(const platform::InputEvent& event) {
             if (event.delta < 0) m_list.LineDown();
             host->RequestPaint(m_frame.Id());
             break;
-        case platform::InputKind::KeyDown:
-            if (event.key == platform::VK_ESCAPE) OnCancel();
-            if (event.key == platform::VK_RETURN) OnOK();
-            if (event.key == platform::VK_UP || event.key == platform::VK_DOWN) {
-                const int row = m_list.GetFocusedRow() + (event.key == platform::VK_UP ? -1 : 1);
-                if (row >= 0 && row < m_list.RowCount()) m_list.SelectRow(row);
-                host->RequestPaint(m_frame.Id());
-            }
-            break;
+        case platform::InputKind::KeyDown: OnKey(event.key); break;
         default: break;
     }
 }
@@ -197,6 +222,7 @@ void CSelectDevice::Paint() {
         m_frame.Dc().DrawText(s.text, -1, XRECT{X(13), Y(s.y), X(95) - 4, Y(s.y) + 16}, kLeftMiddle, 0);
 
     m_list.PaintAll(&m_frame.Dc());
+    if (m_keys.ListFocused(&m_list)) PaintFocusRing(m_frame.Dc(), m_list.m_listRect, kAccent);
     m_cc.PaintAll(&m_frame.Dc());
     if (platform::WindowHost* host = platform::WindowHost::Current())
         host->Present(m_frame.Id(), m_frame.Pixels(), platform::HostRect{0, 0, W, H});

@@ -7,6 +7,7 @@
 #include "frame/UI_VW.h"
 #include "platform/MountTableWatch.h"
 #include "platform/WindowHost.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
 #include "frame/DialogWindow.h"
@@ -16,6 +17,9 @@
 // names the drive of the memory card. It lists the removable drives (and the fixed
 // ones with the check box), refills the list when the mount table changes, and ends
 // with a checked drive (IDOK) or with Escape (IDCANCEL); it has no close button.
+// Keys: Tab and Shift+Tab walk the list, "선 택" and the check box (the focused one
+// marked); the arrows move the list's selection, Enter selects (or presses the
+// focused button), Space presses the focused button, Escape leaves.
 class CSelectDevice : public UI_VW, public platform::WindowClient {
 public:
     static constexpr int kSelectButton = 1;
@@ -50,6 +54,7 @@ public:
 
     const std::vector<CardDriveEntry>& Entries() const { return m_entries; }
     platform::WindowId WindowId() const { return m_frame.Id(); }
+    const XRECT& ListRect() const { return m_list.m_listRect; }
 
     // UI_VW
     int OnCommand(int id, int code, std::intptr_t param) override;
@@ -64,6 +69,9 @@ public:
 private:
     bool InitDialog();
     void CreateControls();
+    void AddKeyStops();
+    void OnKey(int key);
+    void RequestPaint();
     void Paint();
     void End(int result);
 
@@ -71,6 +79,7 @@ private:
     DialogWindow m_frame;
     UICC m_cc;
     UILIST m_list;
+    KeyboardFocus m_keys;
     std::unique_ptr<platform::MountTableWatch> m_watch;
     bool m_done = false;
 };

@@ -13,11 +13,13 @@
 #include "frame/Log.h"
 #include "frame/MouseRouting.h"
 #include "frame/PlaceholderScreen.h"
+#include "frame/PlainLook.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
 #include "frame/ScreenBackground.h"
 #include "frame/Theme.h"
 #include "frame/TitleBarButtons.h"
+#include "platform/VirtualKeys.h"
 #include "uikit/Surface.h"
 #include "uikit/XDC.h"
 
@@ -104,6 +106,17 @@ void UI_SPLASH::Layout() {
     index = m_confirm.AddItemAt(kConfirmButton, 0, UI_VISIBLE | UI_ENABLED, confirmX, confirmY, 100, 30, 0, 24);
     m_confirm.SetItemText(index, "확 인", nullptr, 0x25, 0, 4);
     ApplyStandardButtonLook(&m_confirm, index, 24);
+    AddKeyStops();
+}
+
+void UI_SPLASH::AddKeyStops() {
+    m_keys.Clear();
+    m_keys.AddButtons(&m_picker);
+    m_keys.AddList(&m_list, [] { RedrawNow(); });
+    m_keys.AddButtons(&m_confirm);
+    m_keys.AddButtons(&m_titleBar);
+    m_keys.SetDefault(&m_confirm, kConfirmButton);
+    m_keys.SetRepaint([](UICC*) { RedrawNow(); });
 }
 
 void UI_SPLASH::OnDestroy() {
@@ -118,6 +131,16 @@ void UI_SPLASH::Draw() {
     m_picker.PaintAll(dc);
     if (m_list.IsVisible()) m_list.PaintAll(dc);
     m_confirm.PaintAll(dc);
+    DrawFocus(dc);
+}
+
+// The focused widget keeps its own face; the frame around it is the mark.
+void UI_SPLASH::DrawFocus(XDC* dc) {
+    if (const UIBTN* button = m_keys.FocusedButton()) {
+        PaintFocusRing(*dc, button->m_rect, plain::kAccent);
+    } else if (m_list.IsVisible() && m_keys.ListFocused(&m_list)) {
+        PaintFocusRing(*dc, m_list.m_listRect, plain::kAccent);
+    }
 }
 
 void UI_SPLASH::OnTick() {
@@ -156,13 +179,44 @@ int UI_SPLASH::OnMouseDown(int x, int y, unsigned) {
     return 1;
 }
 
+// A click on "확 인" confirms through OnCommand and may delete this screen.
 int UI_SPLASH::OnMouseUp(int x, int y, unsigned) {
-    UICC* const took = RouteRelease({&m_confirm, &m_list, &m_picker, &m_titleBar}, x, y);
-    if (took != &m_confirm) return took ? 1 : 0;
+    return RouteRelease({&m_confirm, &m_list, &m_picker, &m_titleBar}, x, y) ? 1 : 0;
+}
+
+void UI_SPLASH::Confirm() {
     TakeFocusedDrive();
     CloseDriveChoice();  // deletes this screen: nothing of it may be touched after
     if (CMainWindow* window = GetFrameWindow()) window->Invalidate(nullptr);
-    return 1;
+}
+
+void UI_SPLASH::ShowFocusedDrive() {
+    char text[sizeof DriveInfo{}.displayText] = {};
+    m_list.GetFocusedRowText(text, sizeof text);
+    m_picker.SetItemTextIfChanged(kDriveField, text);
+}
+
+void UI_SPLASH::MoveSelection(bool down) {
+    const int target = m_list.GetFocusedRow() + (down ? 1 : -1);
+    if (target < 0 || target >= m_list.RowCount()) return;
+    m_list.SelectRow(target);
+    TakeFocusedDrive();
+    ShowFocusedDrive();
+    RedrawNow();
+}
+
+int UI_SPLASH::OnKeyDown(int key) {
+    switch (key) {
+        case platform::VK_UP:
+        case platform::VK_DOWN: MoveSelection(key == platform::VK_DOWN); return 1;
+        case platform::VK_ESCAPE:
+            if (!m_list.IsVisible()) return 0;
+            m_list.SetVisible(false);
+            if (m_keys.ListFocused(&m_list)) m_keys.Focus(&m_picker, kListButton);
+            RedrawNow();
+            return 1;
+        default: return m_keys.KeyDown(key) ? 1 : 0;  // this screen may be gone now
+    }
 }
 
 int UI_SPLASH::OnCommand(int id, int code, std::intptr_t) {
@@ -171,14 +225,13 @@ int UI_SPLASH::OnCommand(int id, int code, std::intptr_t) {
             m_list.SetVisible(false);
             TakeFocusedDrive();
         }
-        char text[sizeof DriveInfo{}.displayText] = {};
-        m_list.GetFocusedRowText(text, sizeof text);
-        m_picker.SetItemTextIfChanged(kDriveField, text);
+        ShowFocusedDrive();
         RedrawNow();
         return 1;
     }
     if (code != UI_NOTIFY_CLICKED) return 0;
     switch (id) {
+        case kConfirmButton: Confirm(); return 1;
         case kMinimizeButton:
             m_titleBar.RepaintDirty();
             if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());

@@ -3,6 +3,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/WindowHost.h"
 #include "uikit/UICC.h"
+#include "uikit/XDC.h"
 
 namespace {
 constexpr int kTab = 0x09, kEnter = 0x0D, kSpace = 0x20;
@@ -67,6 +68,30 @@ int KeyboardFocus::FocusedStop() const {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+const UIBTN* KeyboardFocus::FocusedButton() const {
+    const std::vector<Stop> stops = Stops();
+    const int current = FocusedStop();
+    if (current < 0 || stops[static_cast<std::size_t>(current)].item < 0) return nullptr;
+    const Stop& stop = stops[static_cast<std::size_t>(current)];
+    return stop.part->container->GetItem(stop.item);
+}
+
+void KeyboardFocus::Focus(UICC* container, int id) {
+    ClearButtonFocus();
+    focusedList_ = nullptr;
+    container->ChangeItemFlags(id, UI_FOCUSED, true);
+    Repaint(container);
+}
+
+void PaintFocusRing(XDC& dc, const XRECT& r, std::uint32_t color) {
+    constexpr int kWidth = 2;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    dc.FillRect(r.left - kWidth, r.top - kWidth, w + 2 * kWidth, kWidth, color);
+    dc.FillRect(r.left - kWidth, r.bottom, w + 2 * kWidth, kWidth, color);
+    dc.FillRect(r.left - kWidth, r.top, kWidth, h, color);
+    dc.FillRect(r.right, r.top, kWidth, h, color);
 }
 
 void KeyboardFocus::ClearButtonFocus() {

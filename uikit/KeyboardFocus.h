@@ -1,8 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "uikit/XRECT.h"
+
 class UICC;
+class UIBTN;
+class XDC;
 
 // Keyboard use of the widgets of a screen or dialog; every screen and dialog uses this
 // one routine so that keys behave alike everywhere:
@@ -35,6 +40,13 @@ public:
 
     // The stop with the focus: -1 none; otherwise its index in the current Tab order.
     int FocusedStop() const;
+    // The list has the focus (for the mark the screen draws around it).
+    bool ListFocused(const UICC* list) const { return focusedList_ && focusedList_->container == list; }
+    // The button with the focus, or null (a list, or none).
+    const UIBTN* FocusedButton() const;
+    // Gives the focus to the button `id` of `container` (a list that closes hands its
+    // focus back to the button that opened it).
+    void Focus(UICC* container, int id);
 
 private:
     struct Part {
@@ -59,3 +71,7 @@ private:
     UICC* defaultContainer_ = nullptr;
     int defaultId_ = 0;
 };
+
+// The keyboard's focus mark: a frame two pixels wide just outside `r`, in `color`
+// (0xAABBGGRR), so the focused widget keeps its own readable face under it.
+void PaintFocusRing(XDC& dc, const XRECT& r, std::uint32_t color);

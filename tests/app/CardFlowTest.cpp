@@ -99,13 +99,7 @@ protected:
         ASSERT_TRUE(run_.WaitForDebugLine("onCopyFinish()", 60s)) << Trace();
     }
     // The served folder of the update the program chose (the id it logged).
-    std::string Served() const {
-        const std::string log = run_.DebugLog();
-        const std::string key = "m_resp_update_id: ";
-        const std::size_t at = log.rfind(key);
-        if (at == std::string::npos) return {};
-        return server_.data() + "/updates/" + std::to_string(std::atoi(log.c_str() + at + key.size()));
-    }
+    std::string Served() const { return run_.ServedUpdate(server_.data()); }
     std::string Firmware(const std::string& served) const {
         Json::Value json;
         std::istringstream(test::ReadFile(served + "/update.json")) >> json;

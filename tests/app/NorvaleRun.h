@@ -108,6 +108,15 @@ public:
     }
 
     std::string DebugLog() const { return test::ReadFile(UserFolder() + "/__DEBUG__.txt"); }
+    // The folder below the server's data `serverData` of the update the program chose
+    // (the id it logged last); empty when it logged none.
+    std::string ServedUpdate(const std::string& serverData) const {
+        const std::string log = DebugLog();
+        const std::string key = "m_resp_update_id: ";
+        const std::size_t at = log.rfind(key);
+        if (at == std::string::npos) return {};
+        return serverData + "/updates/" + std::to_string(std::atoi(log.c_str() + at + key.size()));
+    }
     std::string TraceLog() const { return test::ReadFile(UserFolder() + "/debug_log.txt"); }
     bool WaitForDebugLine(const std::string& text, std::chrono::milliseconds limit) const {
         return PollUntil([&] { return DebugLog().find(text) != std::string::npos; }, limit);

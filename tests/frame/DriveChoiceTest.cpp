@@ -301,3 +301,104 @@ TEST_F(DriveChoiceFixture, TheCardCheckWaitsForAnOpenQuestion) {
     EXPECT_EQ(captions, (std::vector<std::string>{kExitCaption, kDriveDialogCaption}));
     frame.host.SetIdleHandler(nullptr);
 }
+
+// The drive choice by keys alone: Tab walks the field, "선택", the open list and "확 인"
+// (Shift+Tab back), each framed when focused; the arrows choose the drive, Space opens
+// the list, Escape closes it and Enter confirms.
+TEST_F(DriveChoiceFixture, TheDriveChoiceIsMadeWithTheKeysAlone) {
+    TwoCards();
+    CopyText(GetAppContext()->m_naviPath, Card("cardB"));  // keeps the card check quiet
+    FrameHarness frame(ShowFirstScreen);
+    UI_SPLASH* splash = GetDriveChoice();
+    ASSERT_NE(splash, nullptr);
+    const auto key = [&](int code, unsigned flags = 0) {
+        platform::InputEvent e;
+        e.kind = InputKind::KeyDown;
+        e.key = code;
+        e.flags = flags;
+        frame.host.Inject(frame.Id(), e);
+        frame.host.RunPending();
+    };
+    // The accent frame around a rectangle: its top edge two pixels above.
+    const auto framed = [&](const XRECT& r) {
+        platform::FramePixels pixels = frame.host.Frame(frame.Id());
+        const unsigned char* p = pixels.rows[r.top - 1] + (r.left + (r.right - r.left) / 2) * 3;
+        return p[0] == 0xFF && p[1] == 0xE4 && p[2] == 0x33;  // B, G, R of the accent
+    };
+    const XRECT field = splash->m_picker.FindById(UI_SPLASH::kDriveField)->m_rect;
+    const XRECT choose = splash->m_picker.FindById(UI_SPLASH::kListButton)->m_rect;
+    EXPECT_FALSE(framed(field));
+    key(platform::VK_TAB);
+    EXPECT_TRUE(framed(field));
+    key(platform::VK_TAB);
+    EXPECT_TRUE(framed(choose));
+    EXPECT_FALSE(framed(field));
+    key(platform::VK_SPACE);  // "선택" opens the list
+    ASSERT_TRUE(splash->m_list.IsVisible());
+    key(platform::VK_TAB);
+    EXPECT_TRUE(framed(splash->m_list.m_listRect));
+    SavePicture(frame.host, frame.Id(), "drive-choice-list-focused.png");
+    key(platform::VK_DOWN);
+    EXPECT_EQ(GetAppContext()->m_selectedDrive, Card("cardB"));
+    EXPECT_EQ(splash->m_picker.FindById(UI_SPLASH::kDriveField)->m_pszText, Card("cardB") + " [MAP] - 0.46 GB / 0.93 GB");
+    key(platform::VK_ESCAPE);  // closes the list (the program goes on); "선택" has the focus again
+    EXPECT_FALSE(splash->m_list.IsVisible());
+    EXPECT_FALSE(g_isQuitting);
+    EXPECT_TRUE(framed(choose));
+    key(platform::VK_TAB, platform::MK_SHIFT);
+    EXPECT_TRUE(framed(field));
+    key(platform::VK_UP);
+    EXPECT_EQ(GetAppContext()->m_selectedDrive, Card("cardA"));
+    key(platform::VK_DOWN);
+    key(platform::VK_TAB);
+    key(platform::VK_TAB);  // past "선택" to "확 인": the closed list is no stop
+    EXPECT_EQ(splash->m_keys.FocusedButton(), splash->m_confirm.FindById(UI_SPLASH::kConfirmButton));
+    key(platform::VK_RETURN);
+    EXPECT_EQ(GetDriveChoice(), nullptr);
+    EXPECT_EQ(UI_GetActive()->Id(), UI_PLACEHOLDER::kId);
+    EXPECT_EQ(GetAppContext()->m_selectedDrive, Card("cardB"));
+}
+
+// The drive dialog by keys alone: Tab reaches the list (framed) and "선 택" and the
+// check box in turn, Shift+Tab goes back, Space ticks the box, Down and Enter choose.
+TEST_F(DriveChoiceFixture, TheDriveDialogIsAnsweredWithTheKeysAlone) {
+    TwoCards();
+    FrameHarness frame([] { ShowPlaceholderScreen(); });
+    CSelectDevice dialog;
+    struct Step {
+        int key;
+        unsigned flags;
+    };
+    const std::vector<Step> steps = {{platform::VK_TAB, 0},          {platform::VK_TAB, 0},
+                                     {platform::VK_TAB, 0},          {platform::VK_SPACE, 0},
+                                     {platform::VK_SPACE, 0},        {platform::VK_TAB, platform::MK_SHIFT},
+                                     {platform::VK_TAB, platform::MK_SHIFT}, {platform::VK_DOWN, 0},
+                                     {platform::VK_RETURN, 0}};
+    std::vector<bool> listFramed;
+    std::size_t step = 0;
+    frame.host.SetIdleHandler([&] {
+        const platform::WindowId box = dialog.WindowId();
+        if (box == 0 || frame.host.TopWindow() != box || step >= steps.size()) return;
+        platform::FramePixels pixels = frame.host.Frame(box);
+        const XRECT r = dialog.ListRect();
+        const unsigned char* p = pixels.rows[r.top - 1] + (r.left + 10) * 3;
+        listFramed.push_back(p[0] == 0xFF && p[1] == 0xE4 && p[2] == 0x33);
+        if (step == 1) SavePicture(frame.host, box, "drive-dialog-list-focused.png");
+        platform::InputEvent e;
+        e.kind = InputKind::KeyDown;
+        e.key = steps[step].key;
+        e.flags = steps[step].flags;
+        ++step;
+        frame.host.Inject(box, e);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_result, Card("cardB"));
+    EXPECT_FALSE(dialog.m_allDrivesOption) << "ticked and unticked with Space";
+    // Before each key: none, the list (after the first Tab), then "선 택", the box, ...,
+    // and the list again after two Shift+Tabs.
+    ASSERT_GE(listFramed.size(), 8u);
+    EXPECT_FALSE(listFramed[0]);
+    EXPECT_TRUE(listFramed[1]);
+    EXPECT_FALSE(listFramed[2]);
+    EXPECT_TRUE(listFramed[7]);
+}
