@@ -13,6 +13,7 @@
 #include "frame/KeepAwakeWorker.h"
 #include "frame/Log.h"
 #include "frame/ModelTable.h"
+#include "frame/PlainLook.h"
 #include "frame/MouseRouting.h"
 #include "frame/ProcessFlags.h"
 #include "frame/ScanRemovableDrives.h"
@@ -333,6 +334,9 @@ void DLG_CAR_SELECT::Draw() {
     DrawScreenBackground(dc, 13, UpdateStep::Vehicle);
     m_modelList.PaintAll(dc);
     m_submodelList.PaintAll(dc);
+    // The list the keyboard works on is framed, so the arrows' target shows.
+    for (const UILIST* list : {&m_modelList, &m_submodelList})
+        if (m_keys.ListFocused(list)) PaintFocusRing(*dc, list->m_listRect, plain::kAccent);
     DrawPicture(dc);
     if (SelectedSubmodel() >= 0)
         DrawLine(dc, 0xFF0000FF, XRECT{64, 401, 590, 461}, context->m_drives.Count() > 0 ? kQuestionLine : kNoCardLine);

@@ -457,3 +457,32 @@ TEST_F(CarSelectScreenTest, APreselectedRowShowsItsWholePage) {
     ASSERT_EQ(Screen().SelectedModel(), 7);
     EXPECT_EQ(Screen().m_modelList.Top(), 5);
 }
+
+// Keys alone: Tab gives the model list the focus with its first row (framed), Down moves
+// it, Tab goes on to the submodel list (framed, its first row), Enter presses "다 음".
+TEST_F(CarSelectScreenTest, TabFramesEachListWithItsFirstRowAndEnterGoesOn) {
+    test::FrameHarness h([] { ShowCarSelectScreen(false); });
+    const auto framed = [&](const UILIST& list) {
+        platform::FramePixels pixels = h.host.Frame(h.Id());
+        const XRECT& r = list.m_listRect;
+        const unsigned char* p = pixels.rows[r.top - 1] + (r.left + 20) * 3;
+        return p[0] == 0xFF && p[1] == 0xE4 && p[2] == 0x33;  // B, G, R of the accent
+    };
+    EXPECT_FALSE(framed(Screen().m_modelList));
+    h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    EXPECT_EQ(Screen().SelectedModel(), 0);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 0);
+    EXPECT_TRUE(framed(Screen().m_modelList));
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    EXPECT_EQ(Screen().SelectedModel(), 1);
+    h.Key(platform::InputKind::KeyDown, platform::VK_TAB);
+    EXPECT_TRUE(framed(Screen().m_submodelList));
+    EXPECT_FALSE(framed(Screen().m_modelList));
+    h.Key(platform::InputKind::KeyDown, platform::VK_DOWN);
+    EXPECT_EQ(Screen().SelectedSubmodel(), 1);
+    h.Key(platform::InputKind::KeyDown, platform::VK_RETURN);
+    EXPECT_EQ(GetAppContext()->m_modelCode, std::string("RW"));
+    EXPECT_EQ(GetAppContext()->m_submodelCode, std::string("STD_M"));
+    ASSERT_NE(UI_GetActive(), nullptr);
+    EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_INFO_ID);
+}
