@@ -15,6 +15,11 @@ add_library(norvale_version INTERFACE)
 target_include_directories(norvale_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 add_subdirectory(platform)
+add_subdirectory(uikit)
+add_subdirectory(tools/uibpack)
+# The skin package and the font beside the programs (uibpack runs under Wine to pack it).
+set(NORVALE_INSTALL_APPDIR .)
+add_subdirectory(skin)
 
 if(NORVALE_BUILD_TESTS)
   enable_testing()

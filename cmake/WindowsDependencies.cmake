@@ -4,7 +4,14 @@
 # name one target on both systems.
 find_package(Threads REQUIRED)
 find_package(GTest CONFIG REQUIRED)
+# The static zlib, so that each program runs without zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
+# The skin's pictures are drawn from their SVG sources on this machine at build time.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+# The font is this machine's, outside the Windows find root.
+find_file(NORVALE_FONT_FILE NanumGothic.ttf PATHS /usr/share/fonts/truetype/nanum REQUIRED NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
 
 # norvale_windows_library(TARGET HEADER NAMES lib... [INCLUDE_SUFFIX dir] [LINK targets...])
 function(norvale_windows_library target header)
@@ -12,9 +19,19 @@ function(norvale_windows_library target header)
   string(MAKE_C_IDENTIFIER ${target} id)
   find_path(${id}_INCLUDE ${header} PATH_SUFFIXES ${L_INCLUDE_SUFFIX} REQUIRED)
   find_library(${id}_LIB NAMES ${L_NAMES} REQUIRED)
-  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  # A static imported library, so that what it needs is linked after it.
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${id}_LIB})
   target_include_directories(${target} INTERFACE ${${id}_INCLUDE})
-  target_link_libraries(${target} INTERFACE ${${id}_LIB} ${L_LINK})
+  target_link_libraries(${target} INTERFACE ${L_LINK})
 endfunction()
 
 norvale_windows_library(PkgConfig::JSONCPP json/json.h NAMES jsoncpp_static jsoncpp)
+
+# Drawing and images: AGG with its FreeType font engine, libpng and libjpeg-turbo.
+norvale_windows_library(PkgConfig::FREETYPE ft2build.h NAMES freetype INCLUDE_SUFFIX freetype2 LINK ZLIB::ZLIB)
+norvale_windows_library(PkgConfig::AGG agg_basics.h NAMES agg INCLUDE_SUFFIX agg2)
+norvale_windows_library(aggfontfreetype_pic agg_font_freetype.h NAMES aggfontfreetype INCLUDE_SUFFIX agg2
+  LINK PkgConfig::FREETYPE)
+norvale_windows_library(PNG::PNG png.h NAMES png16_static png16 png LINK ZLIB::ZLIB)
+norvale_windows_library(PkgConfig::LIBJPEG jpeglib.h NAMES jpeg)
