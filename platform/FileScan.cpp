@@ -59,7 +59,8 @@ int ScanFileBlocks(const std::string& path, std::size_t blockBytes, const ScanCo
     while (offset < size) {
         ssize_t n = ReadFully(fd.get(), buffer.get(), blockBytes, static_cast<off_t>(offset));
         if (n < 0) return errno;
-        if (n == 0) break;  // the file shrank while it was read
+        // The file shrank while it was read: what was read is no state the file had.
+        if (n == 0) return ENODATA;
         consume(buffer.get(), static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
     }

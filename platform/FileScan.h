@@ -23,7 +23,8 @@ inline constexpr int kScanBadLength = 24;  // the size could not be queried
 // Hands every byte of a file, in order, to `consume`. Returns 0 or an error code;
 // `consume` may already have seen part of the file when a later read fails.
 using ScanConsumer = std::function<void(const unsigned char* data, std::size_t size)>;
-// Reads blocks of `blockBytes` into one buffer, with the kernel told to read ahead.
+// Reads blocks of `blockBytes` into one buffer, with the kernel told to read ahead;
+// ENODATA when the file ends before the size it had when opened.
 int ScanFileBlocks(const std::string& path, std::size_t blockBytes, const ScanConsumer& consume);
 // Maps successive read-only views of at most `viewBytes` (a multiple of the page size).
 int ScanFileViews(const std::string& path, std::size_t viewBytes, const ScanConsumer& consume);

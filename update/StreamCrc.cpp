@@ -1,12 +1,7 @@
 #include "update/StreamCrc.h"
 
-#include "platform/FileScan.h"
 #include "update/Crc32.h"
-
-namespace {
-// The read size of the CRC cache's reads (update/FileCrc.cpp).
-constexpr std::size_t kReadBytes = 1u << 20;
-}  // namespace
+#include "update/FileCrc.h"
 
 void StreamCrc::Reset(std::string path) {
     path_ = std::move(path);
@@ -22,11 +17,10 @@ void StreamCrc::DataStarts(std::uint64_t offset) {
     if (offset == 0) return;
     // The download has cut the file back to `offset`, so reading it to its end reads the
     // bytes before the new data; a file that is not that long leaves no CRC.
-    const int error = platform::ScanFileUntilEnd(path_, kReadBytes, [this](const unsigned char* data, std::size_t size) {
-        crc_ = Crc32Update(crc_, data, size);
-        covered_ += size;
-    });
-    valid_ = error == 0 && covered_ == offset;
+    const FileCrcCovered before = ReadFileCrcCovered(path_);
+    crc_ = before.crc;
+    covered_ = before.bytes;
+    valid_ = before.error == 0 && covered_ == offset;
 }
 
 void StreamCrc::BlockKept(const char* data, std::size_t size) {

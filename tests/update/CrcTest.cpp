@@ -3,13 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/FileScan.h"
 #include "tests/TestSupport.h"
+#include "update/CCRCChecker.h"
 #include "update/Crc32.h"
 #include "update/FileCrc.h"
 #include "update/StreamCrc.h"
@@ -118,6 +122,47 @@ TEST(StreamCrc, CoversTheFileFromItsBlocksAndTheBytesBeforeAResume) {
     crc.BlockKept(data + 40960, bytes.size() - 40960);
     EXPECT_EQ(crc.Of(bytes.size()), whole);
     EXPECT_FALSE(StreamCrc().Of(0).has_value()) << "nothing covered before a file starts";
+}
+
+// A file cut short while its CRC is taken: between two reads, and by another thread at
+// any moment. The answer is an error or the CRC of a state the file really had (whole or
+// already cut), never a CRC of the bytes that were read and then went missing.
+TEST(FileCrc, AFileThatShrinksWhileReadGivesAnErrorNotAPartialCrc) {
+    test::TempDir dir("norvale-crc-shrink");
+    const std::string path = dir / "shrinking.bin";
+    const auto bytes = RandomBytes((4u << 20) + 777, 11);
+    const std::string content(bytes.begin(), bytes.end());
+    constexpr std::size_t kCut = (1u << 20) + 5;
+
+    // Between reads: cut after the first block was handed over.
+    test::WriteFile(path, content);
+    std::size_t seen = 0;
+    const int error = platform::ScanFileBlocks(path, 1u << 20, [&](const unsigned char*, std::size_t size) {
+        if (seen == 0) std::filesystem::resize_file(path, kCut);
+        seen += size;
+    });
+    EXPECT_EQ(error, ENODATA);
+    EXPECT_EQ(seen, kCut);
+
+    // By another thread while the checker reads.
+    const std::uint32_t whole = ZlibCrc(bytes);
+    const std::uint32_t cut = ZlibCrc({bytes.begin(), bytes.begin() + kCut});
+    for (int round = 0; round < 12; ++round) {
+        test::WriteFile(path, content);
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(150 * round));
+            std::filesystem::resize_file(path, kCut);
+        });
+        CCRCChecker checker;
+        std::uint32_t crc = 1;
+        const bool ok = checker.GetFileCrc(path, crc);
+        cutter.join();
+        if (ok) {
+            EXPECT_TRUE(crc == whole || crc == cut) << "round " << round << ": crc " << crc;
+        } else {
+            EXPECT_EQ(crc, 0u) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
