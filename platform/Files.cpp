@@ -95,7 +95,7 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
     return content;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
+bool WriteFileAtomically(const std::string& path, const std::string& content, bool flush) {
     std::string temp = TemporaryName(path, ::getpid());
     struct stat old {};
     const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -104,13 +104,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0644));
     if (fd.get() < 0) return false;
     bool ok = (!replaces || ::fchmod(fd.get(), old.st_mode & 07777) == 0) && WriteAll(fd.get(), content) &&
-              ::fsync(fd.get()) == 0;
+              (!flush || ::fsync(fd.get()) == 0);
     ok = fd.close() && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    SyncFolderOf(path);
+    if (flush) SyncFolderOf(path);
     return true;
 }
 

@@ -30,8 +30,10 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
 
 // Writes the content to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see either the old or the new file. The new file
-// keeps the permission bits of the one it replaces.
-bool WriteFileAtomically(const std::string& path, const std::string& content);
+// keeps the permission bits of the one it replaces. Without `flush` the file is
+// replaced the same way but left to the system's writeback: after a crash it may be the
+// old one, the new one or, on some file systems, the new one cut short.
+bool WriteFileAtomically(const std::string& path, const std::string& content, bool flush = true);
 
 // Removes the temporary files that WriteFileAtomically of processes no longer running
 // left beside `path` (killed in the middle of a write).

@@ -83,7 +83,7 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t li
     return ReadHandle(file.get(), limit);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
+bool WriteFileAtomically(const std::string& path, const std::string& content, bool flush) {
     const std::string temp = TemporaryName(path, GetCurrentProcessId());
     const std::wstring wideTemp = Widen(temp);
     bool ok = false;
@@ -91,9 +91,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
         UniqueHandle file(CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                       nullptr));
         if (!file.valid()) return false;
-        ok = WriteAll(file.get(), content) && FlushFileBuffers(file.get());
+        ok = WriteAll(file.get(), content) && (!flush || FlushFileBuffers(file.get()));
     }
-    if (!ok || !MoveFileExW(wideTemp.c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!ok || !MoveFileExW(wideTemp.c_str(), Widen(path).c_str(), move)) {
         DeleteFileW(wideTemp.c_str());
         return false;
     }

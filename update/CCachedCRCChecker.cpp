@@ -162,11 +162,15 @@ std::string CCachedCRCChecker::FileText() const {
     return text;
 }
 
-bool CCachedCRCChecker::Save() {
+bool CCachedCRCChecker::Save() { return Write(true); }
+
+bool CCachedCRCChecker::SaveUnflushed() { return Write(false); }
+
+bool CCachedCRCChecker::Write(bool flush) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_cacheFile.empty()) return true;
     m_dirty = false;
-    if (platform::WriteFileAtomically(m_cacheFile, FileText())) return true;
+    if (platform::WriteFileAtomically(m_cacheFile, FileText(), flush)) return true;
     m_dirty = true;  // what was not written is still to be saved
     return false;
 }

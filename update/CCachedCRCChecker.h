@@ -30,8 +30,9 @@
 //
 // How the workflow uses it: CUpdateFileList::Reset binds it to the model's cache file
 // and loads it; IsPassFile asks GetCrc; the download worker calls Put after each
-// download (after setting the file's time, so the stamp is the final one) and Save after
-// every tenth new CRC and at the end; the exit path calls SaveIfChanged.
+// download (after setting the file's time, so the stamp is the final one),
+// SaveUnflushed after every tenth new CRC and Save when it ends; the exit path calls
+// SaveIfChanged.
 // All members may be called from any thread; each call is atomic.
 class CCachedCRCChecker : public CCRCChecker {
 public:
@@ -61,6 +62,10 @@ public:
     // Writes the cache file atomically (a temporary file, flushed, renamed over it).
     // Nothing happens without a file name; false when it cannot be written.
     bool Save();
+    // The same without the flush, for saves in the middle of a download: after a crash
+    // the file found may be an older or a cut one, which costs only reading files again,
+    // since an entry is trusted only together with its file's size and time.
+    bool SaveUnflushed();
     // Saves when anything changed since the last save.
     bool SaveIfChanged();
 
@@ -87,6 +92,7 @@ private:
     const Section& SectionOf(bool isMap) const { return isMap ? m_mapCrcs : m_firmwareCrcs; }
     void DropIfChanged(std::string& stored, Section& section, const std::string& version);
     std::string FileText() const;
+    bool Write(bool flush);
     void ReadFileLine(const std::string& line, Section*& section, int counts[2]);
 
     mutable std::mutex m_lock;

@@ -45,16 +45,10 @@ public:
         downloader_.SetSessionToken(p_.sessionToken);
         downloader_.SetSessionRenewedHandler(p_.sessionRenewed);
         CheckPresentFiles();
-        for (int i = 0; i < list_.Count(); ++i) {
-            if (control_.stop.StopRequested()) {
-                Send(kEventQuitting, 0, nullptr);
-                return DownloadWorkerEnd::Stopped;
-            }
-            if (control_.pause.StopRequested()) {
-                LogBoth("일시 정지 상태. 다운로드 종료.");
-                return DownloadWorkerEnd::PausedBetweenFiles;
-            }
-            if (list_.Entry(i).needsDownload && !Handle(i)) return DownloadWorkerEnd::Failed;
+        const DownloadWorkerEnd end = DownloadFiles();
+        if (end != DownloadWorkerEnd::Finished) {
+            if (p_.cache) p_.cache->SaveIfChanged();
+            return end;
         }
         ReportVanishedFiles();
         platform::DebugOutput("___LOG_DOWN_END_\n");
@@ -68,6 +62,21 @@ public:
     }
 
 private:
+    DownloadWorkerEnd DownloadFiles() {
+        for (int i = 0; i < list_.Count(); ++i) {
+            if (control_.stop.StopRequested()) {
+                Send(kEventQuitting, 0, nullptr);
+                return DownloadWorkerEnd::Stopped;
+            }
+            if (control_.pause.StopRequested()) {
+                LogBoth("일시 정지 상태. 다운로드 종료.");
+                return DownloadWorkerEnd::PausedBetweenFiles;
+            }
+            if (list_.Entry(i).needsDownload && !Handle(i)) return DownloadWorkerEnd::Failed;
+        }
+        return DownloadWorkerEnd::Finished;
+    }
+
     // The downloader's control, with the file's data also going into the file's CRC.
     DownloadControl WithStreamCrc(DownloadControl control) {
         control.dataStarts = [this](std::uint64_t offset) { crc_.DataStarts(offset); };
@@ -196,7 +205,7 @@ private:
         // Stored after the time is set, so the cache entry carries the file's final stamp.
         if (store && p_.cache) {
             p_.cache->Put(dest, crc, e.isMap != 0);
-            if (storedCrcs_ > 0 && storedCrcs_ % kCrcSaveEvery == 0) p_.cache->Save();
+            if (storedCrcs_ > 0 && storedCrcs_ % kCrcSaveEvery == 0) SaveCacheInPassing();
             ++storedCrcs_;
         }
         if (!good) {
@@ -208,6 +217,20 @@ private:
         const bool pausing = control_.pause.StopRequested() || control_.stop.StopRequested();
         Send(kEventFileDone, pausing ? kFileOkPaused : kFileOk, dest.c_str());
     }
+
+    // The saves between files are not flushed to disk; the cache is flushed once, when
+    // the run ends however it ends (Run). Flushing the cache file every tenth file made
+    // the file system write the downloaded data back with it (ext4 commits its journal)
+    // and held the download up each time.
+    // Why such a save never names a CRC for data a crash may lose: an entry is trusted
+    // only while its file has the size and modification time it records
+    // (CCachedCRCChecker::GetCrc). A downloaded file grows only by its writes (the room
+    // reserved ahead leaves the size alone), and a file system that keeps metadata in
+    // order with data (ext4 in its default ordered mode, XFS, btrfs) records a size only
+    // once the data below it is on disk, so a file whose last writes were lost is shorter
+    // than its entry and is read again. A cache file that the crash cut short loses
+    // entries or their stamps, which only costs reading those files again.
+    void SaveCacheInPassing() const { p_.cache->SaveUnflushed(); }
 
     static void SetTime(const std::string& path, std::uint64_t fileTime) {
         TraceLog("[SET TIME] %s : %u, %u", path.c_str(), Low(fileTime), High(fileTime));
