@@ -1,7 +1,9 @@
 // Download benchmark: a 1 GiB file from norvale-server on 127.0.0.1 through
 // UI_HTTP_Downloader and through the curl tool, in the same run; then a resume after an
-// interruption at 512 MiB. Prints medians, the ratio, peak memory and bytes on the wire.
+// interruption at 512 MiB. The two alternate in order, each after a sync of the disk.
+// Prints medians, the ratio, peak memory and bytes on the wire.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,18 +85,29 @@ int main(int argc, char** argv) {
     std::vector<double> ours, tool, oursCpu;
     std::string curlCommand = "curl -s -o " + out / "curl.bin" + " -H 'x-access-token: " + context->m_accessToken +
                               "' 'http://" + server.http() + "/" + bigPath + "'";
-    for (int i = 0; i < rounds; ++i) {
+    int result = 0;
+    auto runOurs = [&] {
         std::filesystem::remove(target);
-        int result = 0;
+        ::sync();
         double cpuBefore = CpuSeconds();
         ours.push_back(Seconds([&] { result = downloader.Download(bigPath.c_str(), target.c_str(), 0, 1, 0, 1); }));
         oursCpu.push_back(CpuSeconds() - cpuBefore);
-        if (result != 0 || std::filesystem::file_size(target) != kGiB) {
+        return result == 0 && std::filesystem::file_size(target) == kGiB;
+    };
+    auto runTool = [&] {
+        std::filesystem::remove(out / "curl.bin");
+        ::sync();
+        tool.push_back(Seconds([&] { test::RunCommand(curlCommand); }));
+    };
+    // The order alternates from round to round and the disk is synced before each
+    // download, so neither pays for the other's writeback.
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 1) runTool();
+        if (!runOurs()) {
             std::fprintf(stderr, "download failed: %d\n", result);
             return 1;
         }
-        std::filesystem::remove(out / "curl.bin");
-        tool.push_back(Seconds([&] { test::RunCommand(curlCommand); }));
+        if (i % 2 == 0) runTool();
     }
     long rssBig = PeakRssKb();
     double oursMiBs = 1024.0 / Median(ours), toolMiBs = 1024.0 / Median(tool);
