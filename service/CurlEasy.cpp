@@ -47,10 +47,6 @@ std::string HostOf(const std::string& url) {
 
 bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-
 }  // namespace
 
 bool InitNetwork() {
@@ -75,7 +71,6 @@ CurlEasy::CurlEasy(const char* userAgent) : CurlEasy(userAgent, StopCondition::C
 CurlEasy::CurlEasy(const char* userAgent, StopCondition stop)
     : handle_(InitNetwork() ? curl_easy_init() : nullptr), stop_(std::move(stop)) {
     if (!handle_) return;
-    NetworkLimits limits = GetNetworkLimits();
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(handle_, CURLOPT_PROXY, "");
     curl_easy_setopt(handle_, CURLOPT_NOPROXY, "*");
@@ -83,9 +78,7 @@ CurlEasy::CurlEasy(const char* userAgent, StopCondition stop)
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);
-    curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    ApplyLimits();
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CurlEasy::OnProgress);
     curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
@@ -94,7 +87,26 @@ CurlEasy::CurlEasy(const char* userAgent, StopCondition stop)
 
 CurlEasy::~CurlEasy() {
     if (handle_) curl_easy_cleanup(handle_);
+    multi_.reset();  // after the easy handle, which leaves its connections to the multi
     if (headers_) curl_slist_free_all(headers_);
+}
+
+void CurlEasy::ApplyLimits() {
+    const NetworkLimits limits = GetNetworkLimits();
+    curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+}
+
+void CurlEasy::StartNewRequest() {
+    ApplyLimits();
+    firstUrl_.clear();
+    url_.clear();
+    lines_.clear();
+    hostBound_.clear();
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT, 0L);
 }
 
 int CurlEasy::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -144,26 +156,27 @@ long CurlEasy::Status() const {
 // accepted and stays silent) still looks at the stop condition every kStopPollMs.
 CURLcode CurlEasy::PerformOnce() {
     if (Stopped()) return CURLE_ABORTED_BY_CALLBACK;
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), handle_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    if (!multi_) multi_.reset(curl_multi_init());
+    CURLM* multi = multi_.get();
+    if (!multi || curl_multi_add_handle(multi, handle_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
         int queued = 0;
         bool done = false;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             result = message->data.result;
             done = true;
         }
         if (done || running == 0 || Stopped()) break;
-        curl_multi_poll(multi.get(), nullptr, 0, kStopPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), handle_);
+    curl_multi_remove_handle(multi, handle_);
     return result;
 }
 

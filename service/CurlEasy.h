@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     CURL* get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
+    // Readies the handle for another request to be set up from scratch (URL, headers,
+    // method) under the network limits in force now: the connection of the last one stays open for it when the server kept it,
+    // as the curl tool reuses one connection for its URLs.
+    void StartNewRequest();
+
     void SetUrl(const std::string& url);
     // Sends exactly these header lines (each without CR LF), in this order, after the
     // ones libcurl writes itself; an empty value is sent as "Name:". `hostBound` lines
@@ -62,11 +68,19 @@ public:
     long Status() const;
 
 private:
+    // The limits in force now (SetNetworkLimits), for each request.
+    void ApplyLimits();
     CURLcode PerformOnce();
     void ApplyHeaders(bool withHostBound);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
+    struct MultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+
     CURL* handle_;
+    // Runs the transfers and keeps their connections for the next request.
+    std::unique_ptr<CURLM, MultiDeleter> multi_;
     curl_slist* headers_ = nullptr;
     std::vector<std::string> lines_;
     std::vector<std::string> hostBound_;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
-constexpr size_t kHeldBlocks = 25;
 constexpr auto kLongestHold = std::chrono::milliseconds(100);
 
 }  // namespace

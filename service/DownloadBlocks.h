@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -12,8 +13,8 @@
 // 20,480 bytes and writes them to the file, raising events 40 and 41 per block.
 //
 // Writes of single blocks cost the most time of a fast download, so whole blocks are
-// held and written together: when 25 are held, when the oldest has waited 100 ms, and
-// before the download ends. The file holds exactly the blocks whose events were sent:
+// held and written together: when kHeldBlocks are held, when the oldest has waited
+// 100 ms, and before the download ends. The file holds exactly the blocks whose events were sent:
 //
 //   a block completes      stop -> held blocks written, stopped
 //                          pause -> held blocks written, paused
@@ -22,6 +23,10 @@
 //                          EDQUOT and EFBIG, the file-size limit)
 //   after a block's events stop or pause asked for meanwhile -> file cut after it,
 //                          stopped or paused (a pause only when another block follows)
+// Blocks held for one write: 80 KiB, which stay in the processor's cache from their
+// arrival to their write (larger writes measured slower, UI_HTTP_Downloader.cpp).
+inline constexpr std::size_t kHeldBlocks = 4;
+
 class DownloadBlocks {
 public:
     // `file` is positioned at `offset`; `fileName` goes with event 41. `control` (its

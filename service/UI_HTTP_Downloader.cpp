@@ -27,8 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNetworkMessage = "서버 연결이 원활치 않습니다.\n\n잠시후 다시 시도해 주십시오.";
-constexpr long kReceiveBuffer = 512 * 1024;
-
+// libcurl's receive buffer. With the blocks written in 80 KiB (DownloadBlocks), the data
+// of one receive is copied, checked, put into the CRC and written while it is still in
+// the processor's cache; 512 KiB buffers and writes measured 0.8 to 1.1 x the curl tool,
+// 64 KiB 1.1 to 1.8 x in the same runs (service_download_bench).
+constexpr long kReceiveBuffer = 64 * 1024;
 // Escapes the bytes that cannot stand in a URL as they are (blanks, controls, non-ASCII
 // and a few delimiters). "%", "#", "&", "?" and "=" are left alone: a caller that means
 // them as data escapes them itself (`MakeFileDownloadPath`).
@@ -292,8 +295,10 @@ int UI_HTTP_Downloader::Download(const char* path, const char* localFile, std::u
 int UI_HTTP_Downloader::Fetch(const std::string& url, const char* localFile, std::uint64_t offset,
                               std::optional<std::uint64_t> limit, bool& sessionRefused) {
     sessionRefused = false;
-    CurlEasy curl("VX_UPDATER", control_.stop);
+    if (!curl_ || !*curl_) curl_ = std::make_unique<CurlEasy>("VX_UPDATER", control_.stop);
+    CurlEasy& curl = *curl_;
     if (!curl) return kDownloadNotFound;
+    curl.StartNewRequest();
     Transfer transfer(control_, localFile, FileNamePart(localFile), offset, limit);
     control_.Send(kEventBytes, 0, 0, nullptr);
     if (!transfer.OpenFile()) {

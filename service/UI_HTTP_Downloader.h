@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "service/DownloadControl.h"
+
+class CurlEasy;
 
 // Result codes of `UI_HTTP_Downloader::Download`.
 inline constexpr int kDownloadDone = 0;
@@ -63,6 +66,9 @@ private:
               bool& sessionRefused);
 
     const DownloadControl control_;
+    // One handle for all the downloads, so they share one connection while the server
+    // keeps it open.
+    std::unique_ptr<CurlEasy> curl_;
     std::string token_;
     std::function<void(const std::string&)> onRenewed_;
 };

@@ -45,7 +45,7 @@ protected:
 constexpr size_t kBlock = kDownloadBlockSize;
 
 // Whole blocks wait to be written together, but never past the download's end, a full
-// hold of 25 blocks, or a stop or pause; and a block that was held counts as written.
+// hold of kHeldBlocks, or a stop or pause; and a block that was held counts as written.
 TEST_F(DownloadBlocksTest, HeldBlocksAreWrittenBeforeAnyEnd) {
     std::string data = Data(3 * kBlock + 100);
     {
@@ -59,14 +59,15 @@ TEST_F(DownloadBlocksTest, HeldBlocksAreWrittenBeforeAnyEnd) {
         EXPECT_EQ(g_totals, (std::vector<std::uint32_t>{20480, 40960, 61440}));
     }
 
-    std::string many = Data(26 * kBlock);
+    static_assert(kHeldBlocks > 3, "three blocks fit in the hold");
+    std::string many = Data((kHeldBlocks + 1) * kBlock);
     DownloadBlocks full(control_, file_.get(), path_, "file.dat", 3 * kBlock);
     pause_ = StopSource();
     control_.pause = pause_.OwnerOnlyCondition();
     full.Take(many.data(), many.size());
-    EXPECT_EQ(g_totals.size(), 3u + 25u) << "a full hold is written at once";
+    EXPECT_EQ(g_totals.size(), 3u + kHeldBlocks) << "a full hold is written at once";
     full.Finish();
-    EXPECT_EQ(g_totals.back(), 29 * kBlock);
+    EXPECT_EQ(g_totals.back(), (3 + kHeldBlocks + 1) * kBlock);
     EXPECT_EQ(FileText(), data.substr(0, 3 * kBlock) + many);
     EXPECT_FALSE(full.result());
 }
