@@ -74,6 +74,39 @@ void FolderChooserDialog::CreateControls() {
     m_list.Setup(this, kFolderList, false);
     ApplyPlainListLook(&m_list, XRECT{16, kCaptionHeight + 44, kWidth - 16, kCaptionHeight + 44 + kListRows * 22},
                        kListRows);
+    AddKeyStops();
+}
+
+void FolderChooserDialog::AddKeyStops() {
+    m_keys.Clear();
+    m_keys.AddList(&m_list, [this] {
+        // Reached by keyboard with no row chosen, the list takes its first one.
+        if (m_list.GetFocusedRow() < 0 && m_list.RowCount() > 0) m_list.SelectRow(0);
+    });
+    m_keys.AddButtons(&m_cc);
+    m_keys.SetDefault(&m_cc, kOkButton);
+    m_keys.SetRepaint([](UICC*) {});  // the whole dialog is painted after every key
+}
+
+void FolderChooserDialog::OnKey(int key) {
+    switch (key) {
+        case platform::VK_ESCAPE: End(IDCANCEL); return;
+        case platform::VK_UP:
+        case platform::VK_DOWN: {
+            const int row = std::max(0, m_list.GetFocusedRow() + (key == platform::VK_UP ? -1 : 1));
+            if (row < m_list.RowCount()) m_list.SelectRow(row);
+            return;
+        }
+        case platform::VK_RETURN:
+            if (m_keys.ListFocused(&m_list) && m_list.GetFocusedRow() >= 0) {
+                OpenRow(m_list.GetFocusedRowKey());
+                if (m_list.RowCount() > 0) m_list.SelectRow(0);
+                return;
+            }
+            if (!m_keys.KeyDown(key)) End(IDOK);
+            return;
+        default: m_keys.KeyDown(key); return;
+    }
 }
 
 void FolderChooserDialog::OpenFolder(const std::string& folder) {
@@ -136,10 +169,7 @@ void FolderChooserDialog::OnInput(const platform::InputEvent& event) {
             if (event.delta > 0) m_list.LineUp();
             if (event.delta < 0) m_list.LineDown();
             break;
-        case platform::InputKind::KeyDown:
-            if (event.key == platform::VK_ESCAPE) End(IDCANCEL);
-            if (event.key == platform::VK_RETURN) End(IDOK);
-            break;
+        case platform::InputKind::KeyDown: OnKey(event.key); break;
         default: break;
     }
     if (host->Exists(m_frame.Id())) host->RequestPaint(m_frame.Id());
@@ -150,6 +180,7 @@ void FolderChooserDialog::Paint() {
     m_frame.Dc().SetFontSize(kFontSize);
     m_frame.Dc().DrawText(m_folder.c_str(), -1, XRECT{16, kCaptionHeight + 10, kWidth - 16, kCaptionHeight + 36}, kLeftMiddle, 0);
     m_list.PaintAll(&m_frame.Dc());
+    if (m_keys.ListFocused(&m_list)) PaintFocusRing(m_frame.Dc(), m_list.m_listRect, kAccent);
     m_cc.PaintAll(&m_frame.Dc());
     if (platform::WindowHost* host = platform::WindowHost::Current())
         host->Present(m_frame.Id(), m_frame.Pixels(),

@@ -4,6 +4,7 @@
 
 #include "frame/UI_VW.h"
 #include "platform/WindowHost.h"
+#include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
 #include "frame/DialogWindow.h"
@@ -12,6 +13,9 @@
 // The download-folder chooser: a plain dialog in a window of its own that shows one
 // folder at a time. Its list holds ".." (the folder above) and the sub-folders; a click
 // on a row opens that folder, "확 인" takes the folder shown, Escape or "취 소" cancels.
+// Keys: Tab and Shift+Tab walk the list (framed when focused), "확 인" and "취 소"; the
+// arrows move the list's selection and Enter on the focused list opens the selected
+// folder; elsewhere Enter presses the focused button or "확 인", Space the focused one.
 class FolderChooserDialog : public UI_VW, public platform::WindowClient {
 public:
     static constexpr int kOkButton = 1;
@@ -32,6 +36,7 @@ public:
     void OpenFolder(const std::string& folder);
     const std::string& Folder() const { return m_folder; }
     const std::vector<std::string>& SubFolders() const { return m_subFolders; }
+    const XRECT& ListRect() const { return m_list.m_listRect; }
     platform::WindowId WindowId() const { return m_frame.Id(); }
 
     // UI_VW
@@ -47,6 +52,8 @@ private:
     bool InitDialog();
     void CreateControls();
     void OpenRow(int key);
+    void AddKeyStops();
+    void OnKey(int key);
     void Paint();
     void End(int result);
 
@@ -55,6 +62,7 @@ private:
     DialogWindow m_frame;
     UICC m_cc;
     UILIST m_list;
+    KeyboardFocus m_keys;
     bool m_done = false;
     int m_rowToOpen = 0;
 };

@@ -490,5 +490,19 @@ TEST_F(UpdateScreenTest, TheFolderChooserTakesOnlyAFolderOnAFixedDiskAndStoresIt
     ASSERT_EQ(key.OpenForRead(np_VX::HKEY_CURRENT_USER_ROOT, kSettingsKey), 1);
     ASSERT_EQ(key.ReadString("DOWNLOAD_PATH", stored, sizeof stored), 1);
     EXPECT_EQ(std::string(stored), dir_ / "fixed/inner");
+
+    // By keys alone from "fixed/inner": Tab to the list (".." chosen), Enter opens it,
+    // Enter again opens the folder above, Down chooses "fixed", Enter opens it, Tab goes
+    // on to "확 인" and Enter takes "fixed".
+    const auto press = [](int code) { return Step{true, platform::InputKind::KeyDown, 0, 0, code}; };
+    steps = {press(platform::VK_TAB),    press(platform::VK_RETURN), press(platform::VK_RETURN),
+             press(platform::VK_DOWN),   press(platform::VK_RETURN), press(platform::VK_TAB),
+             press(platform::VK_RETURN)};
+    next = 0;
+    tops.clear();
+    h->Click(600 + 105, 457 + 40);
+    EXPECT_EQ(next, steps.size());
+    for (const std::string& top : tops) EXPECT_EQ(top, kFolderChooserTitle);
+    EXPECT_EQ(std::string(GetAppContext()->m_downloadPath), dir_ / "fixed");
     h->host.SetIdleHandler(nullptr);
 }
