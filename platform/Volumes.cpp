@@ -2,7 +2,6 @@
 
 #include <sys/statvfs.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/SimulatedVolumes.h"
@@ -45,11 +44,6 @@ std::optional<FsStatistics> StatFileSystem(const std::string& folder) {
     return statistics;
 }
 
-std::string SimulatedVolumesFile() {
-    const char* file = std::getenv("NORVALE_VOLUMES");
-    return file ? file : "";
-}
-
 std::vector<Volume> ListVolumes() {
     const std::string simulated = SimulatedVolumesFile();
     if (!simulated.empty()) return ReadSimulatedVolumes(simulated);
@@ -59,16 +53,6 @@ std::vector<Volume> ListVolumes() {
 bool HasMedium(const Volume& volume) {
     std::error_code ec;
     return fs::is_directory(volume.root, ec);
-}
-
-std::optional<VolumeSpace> QueryVolumeSpace(const Volume& volume) {
-    if (!HasMedium(volume)) return std::nullopt;
-    std::optional<FsStatistics> statistics = StatFileSystem(volume.root);
-    if (!statistics) return std::nullopt;
-    VolumeSpace space;
-    space.totalBytes = volume.totalBytes.value_or(statistics->blocks * statistics->blockSize);
-    space.freeBytes = volume.freeBytes.value_or(statistics->availableBlocks * statistics->blockSize);
-    return space;
 }
 
 const Volume* VolumeContaining(const std::vector<Volume>& volumes, const std::string& path) {
@@ -86,18 +70,6 @@ const Volume* VolumeContaining(const std::vector<Volume>& volumes, const std::st
         }
     }
     return best;
-}
-
-std::optional<Volume> VolumeOfPath(const std::string& path) {
-    std::vector<Volume> volumes = ListVolumes();
-    const Volume* volume = VolumeContaining(volumes, path);
-    if (!volume) return std::nullopt;
-    return *volume;
-}
-
-DriveType DriveTypeOf(const std::string& path) {
-    std::optional<Volume> volume = VolumeOfPath(path);
-    return volume ? volume->type : DriveType::NoRootDir;
 }
 
 }  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/Volumes.h"
+
+#include <cstdlib>
+
+// The volume queries that every system answers the same way, from its own list of
+// volumes, its file-system statistics and its medium check.
+namespace platform {
+
+std::string SimulatedVolumesFile() {
+    const char* file = std::getenv("NORVALE_VOLUMES");
+    return file ? file : "";
+}
+
+std::optional<VolumeSpace> QueryVolumeSpace(const Volume& volume) {
+    if (!HasMedium(volume)) return std::nullopt;
+    std::optional<FsStatistics> statistics = StatFileSystem(volume.root);
+    if (!statistics) return std::nullopt;
+    VolumeSpace space;
+    space.totalBytes = volume.totalBytes.value_or(statistics->blocks * statistics->blockSize);
+    space.freeBytes = volume.freeBytes.value_or(statistics->availableBlocks * statistics->blockSize);
+    return space;
+}
+
+std::optional<Volume> VolumeOfPath(const std::string& path) {
+    std::vector<Volume> volumes = ListVolumes();
+    const Volume* volume = VolumeContaining(volumes, path);
+    if (!volume) return std::nullopt;
+    return *volume;
+}
+
+DriveType DriveTypeOf(const std::string& path) {
+    std::optional<Volume> volume = VolumeOfPath(path);
+    return volume ? volume->type : DriveType::NoRootDir;
+}
+
+}  // namespace platform
