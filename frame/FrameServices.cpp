@@ -18,8 +18,10 @@ int g_frameTimerId = CMainWindow::kFrameTimerId;
 int g_framePeriod = CMainWindow::kFramePeriodMs;
 std::atomic<int> g_skipTicks{0};
 
-// The exit question; Yes is 6.
-bool AskExit() { return SystemMessageBox(kExitQuestion, kExitCaption, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+// The exit question (null: the program's own); Yes is 6.
+bool AskExit(const char* question = nullptr) {
+    return SystemMessageBox(question ? question : kExitQuestion, kExitCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
 void RunExitSequence(const ExitRequest* report) {
     if (g_exitServices.saveCrcCache) g_exitServices.saveCrcCache();
@@ -86,7 +88,7 @@ void ConfirmExit(bool ask) {
 
 bool ConfirmExitWithReport(const ExitRequest& request) {
     PauseFrameTicks(100000);
-    const bool yes = AskExit();
+    const bool yes = AskExit(request.question);
     PauseFrameTicks(0);
     if (!yes) return false;
     RunExitSequence(&request);

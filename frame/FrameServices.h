@@ -9,6 +9,8 @@ struct ExitRequest {
     int resultCode = -1;
     std::string resultMessage;
     std::string sessionToken;
+    // The question asked before closing; null asks kExitQuestion.
+    const char* question = nullptr;
 };
 
 // Services of the subsystems above the frame that the exit sequence runs; the

@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/WindowHost.h"
 #include "selection/CardCheck.h"
+#include "selection/UnfinishedCardNotice.h"
 #include "selection/DLG_CAR_SELECT.h"
 #include "selection/ModelListWorker.h"
 #include "selection/NextButton.h"
@@ -256,7 +257,11 @@ void UI_MAIN::TickLoaded() {
     }
     // The screen goes on by itself only when the card names a listed model; a card with
     // an unknown vehicle waits for "다 음" like no card.
-    if (ReadCardVersions() && CardModelListed(*GetAppContext())) {
+    // A card whose last update was cut short names no vehicle itself; the update's record
+    // names it instead.
+    const bool cardNamesVehicle = ReadCardVersions() ? CardModelListed(*GetAppContext())
+                                  : g_cardState == 1 && NoticeUnfinishedCardUpdate(*GetAppContext(), m_autoSelected);
+    if (cardNamesVehicle) {
         g_autoSelectPending = 1;
         m_leave = true;
         g_autoSelectComplete = m_autoSelected ? 1 : 0;

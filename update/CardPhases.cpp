@@ -37,6 +37,7 @@
 #include "update/FormattedCard.h"
 #include "update/FormatJob.h"
 #include "update/UpdateGlobals.h"
+#include "update/UnfinishedCardUpdate.h"
 #include "update/UpdateScreenLinks.h"
 
 namespace {
@@ -110,9 +111,9 @@ void DLG_CAR_INFO::onFormatStart() {
     m_formattedCard = *volume;
     LogBoth("다운로드가 완료된 상태. 포맷 시작.");
     m_machine.Handle(UpdateEvent::FormatBegins);
+    RememberCardWrite(root);
     ShowWaitOverlay();
     SetWaitText(WaitText("포맷", root).c_str(), 0);
-    m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, false);
     const bool started = m_jobs.format.Start(platform::WindowHost::Current(), nullptr, [this, root](const JobContext& job) -> std::function<void()> {
         if (job.stop.StopRequested()) return nullptr;
         const bool formatted = RunFormatJob(root);
@@ -133,7 +134,6 @@ void DLG_CAR_INFO::onFormatEnd(bool formatted) {
     CloseWaitOverlay();
     RedrawNow();
     m_machine.Handle(UpdateEvent::FormatEnded);
-    m_titleCc.ChangeItemFlags(kCloseButton, UI_ENABLED, true);
     m_driveCount = ScanRemovableDrives();
     if (formatted) {
         const std::optional<platform::Volume> card = FindFormattedCard(platform::ListVolumes(), m_formattedCard);
@@ -154,9 +154,17 @@ void DLG_CAR_INFO::FollowFormattedCard(const std::string& root) {
     const std::string before = m_formattedCard.root;
     if (root == before) return;
     LogBoth("포맷 후 SD 카드 경로 변경: " + before + " -> " + root);
+    RememberCardWrite(root);
     AppContext& context = *GetAppContext();
     CopyText(context.m_naviPath, root);
     if (platform::WithTrailingSlash(context.m_selectedDrive) == before) CopyText(context.m_selectedDrive, root);
+}
+
+// From here until its version files are written the card names no vehicle; the record
+// lets the next start find the update again.
+void DLG_CAR_INFO::RememberCardWrite(const std::string& root) {
+    if (!RememberCardUpdate(root, m_modelCode, GetAppContext()->m_submodelCode))
+        LogBoth("업데이트 기록을 남기지 못함: " + UnfinishedCardUpdateFile());
 }
 
 void DLG_CAR_INFO::onSDCardDropStart() {
@@ -182,6 +190,7 @@ void DLG_CAR_INFO::onSDCardDropStart() {
         return;
     }
     m_machine.Handle(UpdateEvent::DeleteBegins);
+    RememberCardWrite(root);
     ShowWaitOverlay();
     SetWaitText(WaitText("삭제", root).c_str(), 0);
     params.listBytes = list.m_totalBytes;
@@ -232,6 +241,7 @@ void DLG_CAR_INFO::onCopyStart() {
     params.sourceFolder = ModelFolderPath();
     params.destinationRoot = root;
     params.naviSubPath = context.m_naviSubPath;
+    params.fileDelayMs = CopyFileDelayFromEnvironment();
     params.deleteMarkers = GetUpdateScreenLinks().deleteVersionFiles;
     params.writeMarkers = GetUpdateScreenLinks().writeVersionFiles;
     params.eject = [](const std::string& card) {
@@ -268,6 +278,7 @@ void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
         m_messageShowing = false;
     }
     m_machine.TakeCopyResult(result, static_cast<int>(UpdateFiles().m_fileList.size()));
+    if (result.Good()) ForgetCardUpdate();
     if (!m_machine.Outcome().verified) LogBoth("SD 카드 복사 실패. 실패한 파일: " + std::to_string(result.failed));
     // The copy has ended, then the update finishes: both steps run, in this order.
     LogJobCompletion(CURRENT_STATE_COPY_END);

@@ -1,5 +1,8 @@
 #include "update/CopyWorker.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 
 #include "frame/Log.h"
 #include "platform/CardWriter.h"
@@ -35,7 +38,7 @@ public:
         }
         Send(kCopyEventBegin, 0, {});
         for (const UpdateFileEntry& entry : p_.files) {
-            if (Quitting()) return Stop();
+            if (Quitting() || (p_.fileDelayMs > 0 && !p_.stop.Wait(p_.fileDelayMs))) return Stop();
             if (!CopyOne(entry)) break;
             if (result_.stopped) return result_;
         }
@@ -178,5 +181,11 @@ private:
 }  // namespace
 
 CopyWorkerResult RunCopyWorker(const CopyWorkerParams& params) { return CopyRun(params).Run(); }
+
+int CopyFileDelayFromEnvironment() {
+    const char* text = std::getenv("NORVALE_COPY_FILE_DELAY_MS");
+    if (!text || !*text) return 0;
+    return std::clamp(std::atoi(text), 0, 10000);
+}
 
 bool SameCardTime(std::uint64_t a, std::uint64_t b) { return (a > b ? a - b : b - a) < kFatTimeStep; }

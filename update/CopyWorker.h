@@ -24,7 +24,13 @@ struct CopyWorkerParams {
     std::function<void(const std::string& root)> writeMarkers;
     // Unmounts the card after a good copy so that it can be pulled out; true when done.
     std::function<bool(const std::string& root)> eject;
+    // A pause before each file (0: none), so that a test can close the program while the
+    // copy runs (NORVALE_COPY_FILE_DELAY_MS).
+    int fileDelayMs = 0;
 };
+
+// The pause before each file that NORVALE_COPY_FILE_DELAY_MS asks for (0 to 10,000 ms).
+int CopyFileDelayFromEnvironment();
 
 struct CopyWorkerResult {
     bool stopped = false;      // the program is closing: nothing more happens

@@ -1,5 +1,7 @@
 #include "update/DLG_CAR_INFO.h"
 
+#include "update/CardPhaseExit.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -582,19 +584,23 @@ int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
         case kMinimizeButton:
             if (CMainWindow* window = GetFrameWindow()) window->Host()->Minimize(window->Id());
             return 1;
-        case kCloseButton:
-            if (!ConfirmExitWithReport(ExitRequest{0, kUserCancelReport, GetAppContext()->m_accessToken})) RedrawNow();
-            return 1;
+        case kCloseButton: AskExit(); return 1;
         default: return 0;
     }
 }
 
-// A format cannot be interrupted half way without spoiling the card: while the helper
-// runs, the window manager's close is ignored like the disabled close button.
 int DLG_CAR_INFO::OnWindowClose() {
-    if (m_machine.State() != CURRENT_STATE_FORMAT_START) return 0;
-    TraceLog("포맷 작업 중: 창 닫기 무시.");
+    TraceLog("UI_GetActive() : DLG_CAR_INFO");
+    AskExit();
     return 1;
+}
+
+// The cancellation is reported when the user confirms; "아니오" leaves every job running.
+void DLG_CAR_INFO::AskExit() {
+    ExitRequest request{0, kUserCancelReport, GetAppContext()->m_accessToken};
+    request.question = CardPhaseExitQuestion(m_machine.State());
+    if (request.question) LogBoth(std::string("SD 카드 작업 중 종료 질문: ") + request.question);
+    if (!ConfirmExitWithReport(request)) RedrawNow();
 }
 
 // The tick looks for cards only until the card phases begin: from then on the card is

@@ -52,6 +52,8 @@ public:
     int OnMouseUp(int x, int y, unsigned flags) override;
     // Tab, Space and Enter (see KeyboardFocus); Enter presses the start button.
     int OnKeyDown(int key) override;
+    // Closing the window asks like the close button; during the card phases the
+    // question says the card will not be usable.
     int OnWindowClose() override;
 
     const UpdateStateMachine& Machine() const { return m_machine; }
@@ -135,6 +137,7 @@ private:
     void RetryCardPhase();
     void OnFormatWorkerDone(bool formatted);
     void FollowFormattedCard(const std::string& root);
+    void RememberCardWrite(const std::string& root);
     void OnDeleteWorkerDone(int result);
     void OnCopyWorkerDone(const CopyWorkerResult& result);
 
@@ -150,6 +153,8 @@ private:
     void OnAllHandled();
     void GoBack();
     void GoHome();
+    // The exit question of the state, then the exit with the cancellation report.
+    void AskExit();
     void OpenFinalScreen();
     void DisableSideButtons();
     void EnableSideButtons();

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/app/NorvaleRun.h"
@@ -93,4 +94,63 @@ TEST_F(Closing, AStartRightAfterACloseAgainstASilentServerShowsItsWindow) {
     EXPECT_EQ(run_.program.Wait(10s), 0);
     kill(second.pid, SIGTERM);
     EXPECT_EQ(second.Wait(10s), 0);
+}
+
+// Closing in the middle of the copy onto a simulated card (three seconds before each
+// file): the card's own question, "예", and at the next start the message that the card's
+// update did not end, after which the same vehicle's update screen opens.
+namespace {
+
+constexpr int kToggleX = 730, kToggleY = 270;  // "SD카드 포맷": off takes the delete road
+constexpr int kStartX = 705, kStartY = 390;    // "업데이트 시작"
+constexpr int kOkX = 270, kOkY = 205;          // the one button of a 540 x 260 box
+constexpr const char* kVersionsAsked = "NAVI_SVAPI_VERSION_NEW() END";
+
+class ClosingTheCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(run_.SetUpWith(server_));
+        run_.Card("TB", "STD_M12");
+        run_.extraEnvironment = {"NORVALE_COPY_FILE_DELAY_MS=3000"};
+        run_.UseServer(server_.http());
+    }
+    std::string CardFile(const std::string& relative) const { return run_.Home() / ("card/" + relative); }
+
+    test::TestServer server_;
+    NorvaleRun run_;
+};
+
+}  // namespace
+
+TEST_F(ClosingTheCopy, YesLeavesTheCardUnmarkedAndTheNextStartSaysSoAndOffersTheUpdate) {
+    ASSERT_NE(run_.StartAndWait(), 0u);
+    ASSERT_TRUE(run_.WaitForDebugLine(kVersionsAsked, 60s)) << run_.DebugLog();
+    std::this_thread::sleep_for(1s);
+    run_.X().Click(run_.MainWindow(), kToggleX, kToggleY);
+    std::this_thread::sleep_for(500ms);
+    run_.X().Click(run_.MainWindow(), kStartX, kStartY);
+    ASSERT_TRUE(run_.WaitForDebugLine("onCopyStart()", 120s)) << run_.DebugLog();
+
+    run_.X().RequestClose(run_.MainWindow());
+    const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
+    ASSERT_NE(question, 0u) << "closing asked nothing";
+    NorvaleRun::Keep(run_.X().Capture(question), "closing-copy-question.png");
+    EXPECT_NE(run_.DebugLog().find("종료 질문: SD 카드에 복사 중입니다. 지금 종료하면 SD 카드를 사용할 수 없습니다."),
+              std::string::npos)
+        << run_.DebugLog();
+    run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
+    EXPECT_EQ(run_.program.Wait(30s), 0);
+    EXPECT_FALSE(std::filesystem::exists(CardFile("swversion/swversion.info")));
+    EXPECT_EQ(run_.CountInDebugLog("SD 카드 복사 완료"), 0) << "the copy ended before the close";
+
+    // The next start: the card names no vehicle, the record of its update does.
+    run_.program.pid = run_.Start();
+    const Window notice = run_.X().WaitFor("SD 업데이트", 60s);
+    ASSERT_NE(notice, 0u) << run_.DebugLog();
+    NorvaleRun::Keep(run_.X().Capture(notice), "closing-unfinished-card.png");
+    EXPECT_NE(run_.DebugLog().find("SD 카드의 업데이트가 끝나지 않음: TB STD_M12"), std::string::npos);
+    run_.X().Click(notice, kOkX, kOkY);
+    // The vehicle's update screen opens and asks for its versions again.
+    ASSERT_TRUE(xtest::PollUntil([&] { return run_.CountInDebugLog(kVersionsAsked) == 2; }, 60s)) << run_.DebugLog();
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }

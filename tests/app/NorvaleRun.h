@@ -69,11 +69,16 @@ public:
     }
 
     std::vector<std::string> Environment() const {
-        return {"NORVALE_VOLUMES=" + home_ / "volumes.json", "DISPLAY=" + xvfb_.display,
-                "XDG_DATA_HOME=" + home_ / "data", "XDG_CONFIG_HOME=" + home_ / "config",
-                // sanitizer builds: libdbus (inside SDL) keeps caches to the end
-                "LSAN_OPTIONS=suppressions=" NORVALE_TEST_INPUTS "/lsan-suppressions.txt"};
+        std::vector<std::string> environment{
+            "NORVALE_VOLUMES=" + home_ / "volumes.json", "DISPLAY=" + xvfb_.display, "XDG_DATA_HOME=" + home_ / "data",
+            "XDG_CONFIG_HOME=" + home_ / "config",
+            // sanitizer builds: libdbus (inside SDL) keeps caches to the end
+            "LSAN_OPTIONS=suppressions=" NORVALE_TEST_INPUTS "/lsan-suppressions.txt"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return environment;
     }
+    // More "NAME=value" entries for the program's environment.
+    std::vector<std::string> extraEnvironment;
     pid_t Start() { return Spawn({std::string(NORVALE_BIN_DIR) + "/Norvale"}, Environment()); }
 
     // Starts the program and waits for its main window; 0 when it did not come.
@@ -85,6 +90,8 @@ public:
     // Closes the main window through the exit question's "예"; the program's exit code,
     // -2 when the question did not come.
     int CloseWithYes() {
+        // The window of the program now running (a later start has a window of its own).
+        window_ = desktop_.Find(kMainTitle);
         desktop_.RequestClose(window_);
         const Window question = desktop_.WaitFor(kMessageTitle, 30s);
         if (!question) return -2;

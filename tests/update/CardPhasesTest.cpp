@@ -15,11 +15,14 @@
 #include "tests/TestSupport.h"
 #include "tests/frame/FrameHarness.h"
 #include "tests/update/UpdateFixture.h"
+#include "platform/Folders.h"
 #include "update/CUpdateFileList.h"
+#include "update/CardPhaseExit.h"
 #include "update/DLG_CAR_INFO.h"
 #include "update/FormattedCard.h"
 #include "update/ListPaths.h"
 #include "update/UpdateGlobals.h"
+#include "update/UnfinishedCardUpdate.h"
 #include "update/UpdateScreenLinks.h"
 #include "tests/update/JobWait.h"
 
@@ -32,6 +35,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kStartX = 600 + 105, kStartY = 365 + 25;
+
+std::string DebugLogFile() { return platform::UserDataFolder() + "/__DEBUG__.txt"; }
 
 // The list is taken as fetched and every file as present.
 class DownloadedUpdateScreen : public DLG_CAR_INFO {
@@ -216,6 +221,8 @@ TEST_F(CardPhasesTest, BothRoadsPutTheListOnTheCardAndMarkItLast) {
         EXPECT_EQ(fs::exists(Card("keep.txt")), !format);
         // The warning and "SD 카드 복사 완료." (and no other box).
         EXPECT_EQ(boxes, format ? 2 : 1);
+        // The card names its vehicle again: no unfinished update is left on record.
+        EXPECT_FALSE(fs::exists(UnfinishedCardUpdateFile()));
         TearDown();
         h.reset();
     }
@@ -337,7 +344,10 @@ TEST_F(CardPhasesTest, AnEmptyListEndsOnTheFinalScreen) {
 
 // While the format helper runs, the window manager's close is ignored as the disabled
 // close button is (no question, the program goes on); the update then ends as usual.
-TEST_F(CardPhasesTest, TheWindowManagersCloseIsIgnoredDuringTheFormat) {
+// The window manager's close while the format runs asks the format's own question; "아니오"
+// (here Escape) is answered while the format still runs, which then ends as if nothing
+// had happened.
+TEST_F(CardPhasesTest, TheWindowManagersCloseDuringTheFormatAsksAndNoLetsItFinish) {
     const std::string go = dir_ / "go";
     DescribeCard({"FAT32", "while [ ! -e \"" + go + "\" ]; do sleep 0.05; done\n" + kEmptyCard, "", ""});
     setenv("NORVALE_FORMAT_TIMEOUT", "60", 1);
@@ -348,13 +358,16 @@ TEST_F(CardPhasesTest, TheWindowManagersCloseIsIgnoredDuringTheFormat) {
         if (closed || g_pUpdateScreen != screen || screen->GetUpdateState() != CURRENT_STATE_FORMAT_START) return;
         closed = true;
         const int boxesBefore = boxes;
+        const std::string logBefore = test::ReadFile(DebugLogFile());
         h->host.InjectClose(h->Id());
         h->host.Advance(500);
         const std::vector<platform::WindowId> windows = h->host.Windows();
         EXPECT_NE(std::find(windows.begin(), windows.end(), h->Id()), windows.end());
         EXPECT_FALSE(g_isQuitting);
-        EXPECT_EQ(boxes, boxesBefore);
+        EXPECT_EQ(boxes, boxesBefore + 1);
+        EXPECT_NE(test::ReadFile(DebugLogFile()).substr(logBefore.size()).find(kFormatExitQuestion), std::string::npos);
         EXPECT_EQ(g_pUpdateScreen, screen);
+        EXPECT_EQ(screen->GetUpdateState(), CURRENT_STATE_FORMAT_START);
         test::WriteFile(go, "");
     };
     Run(*h, true);
@@ -454,4 +467,36 @@ TEST(FormattedCardTest, TheCardIsFoundByItsDeviceElseAtItsRoot) {
     EXPECT_EQ(FormattedCardProblem(volume("/c/", "", "FAT32")), "");
     EXPECT_NE(FormattedCardProblem(volume("/c/", "", "FAT")), "");
     EXPECT_NE(FormattedCardProblem(std::nullopt), "");
+}
+
+// Closing the window while the copy runs asks the copy's own question; "아니오" (here
+// Escape) lets the update go on to its end undisturbed. Until the version files are
+// written the card's update stays on record.
+TEST_F(CardPhasesTest, ClosingDuringTheCopyAsksTheCopysQuestionAndNoGoesOn) {
+    setenv("NORVALE_COPY_FILE_DELAY_MS", "300", 1);
+    fs::remove(UnfinishedCardUpdateFile());
+    DescribeCard({});
+    auto h = Open();
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    bool closed = false, recorded = false;
+    onStep = [&] {
+        if (closed || g_pUpdateScreen != screen || screen->GetUpdateState() != CURRENT_STATE_COPY_START) return;
+        closed = true;
+        recorded = UnfinishedUpdateOf(card_ + "/").has_value();
+        h->host.InjectClose(h->Id());
+    };
+    const std::string before = test::ReadFile(DebugLogFile());
+    Run(*h, true);
+    onStep = nullptr;
+    unsetenv("NORVALE_COPY_FILE_DELAY_MS");
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(recorded) << "the card's update is on record while it runs";
+    const std::string log = test::ReadFile(DebugLogFile()).substr(before.size());
+    EXPECT_NE(log.find(kCopyExitQuestion), std::string::npos) << log;
+    EXPECT_EQ(boxes, 3);  // the format warning, the copy's question, "SD 카드 복사 완료."
+    EXPECT_TRUE(h->window->Exists());
+    ASSERT_EQ(finalShown, std::vector<int>{0});
+    EXPECT_TRUE(outcome.CardUpdated());
+    ExpectListOnCard();
+    EXPECT_FALSE(fs::exists(UnfinishedCardUpdateFile()));
 }
