@@ -21,6 +21,9 @@ struct DownloadControl {
     // every block as it stays in the file, in order. Either may be null.
     std::function<void(std::uint64_t offset)> dataStarts;
     std::function<void(const char* data, std::size_t size)> blockKept;
+    // The size the accepted answer announces: its offset plus its Content-Length (just the
+    // offset when it names no length), for a progress shown against the whole. May be null.
+    std::function<void(std::uint64_t size)> announcedSize;
 
     void Send(int code, std::uint32_t a, std::uint32_t b, const char* text) const {
         if (events) events(code, a, b, text);

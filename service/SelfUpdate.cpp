@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/SealedProgram.h"
 #include "service/DownloadEvents.h"
+#include "service/PatchDownload.h"
 #include "service/PatchSignature.h"
 #include "service/ServerAnswers.h"
 #include "service/ServerApi.h"
@@ -33,11 +34,7 @@ constexpr const char* kTestPath = "down/patch.exe";
 constexpr const char* kTestHostSetting = "PATCH_TEST_HOST";
 constexpr const char* kLogSource = "Norvale/" "/Updater" "/Patch.exe";
 constexpr const char* kSignatureSuffix = ".sig";
-constexpr std::uint64_t kMaxSignatureBytes = 4096;
-// Failures of our own steps, logged in the error line's code place (where a system
-// error code would stand).
-constexpr int kTargetNotReplaced = -1;
-constexpr int kTooLarge = -2;
+// Failures of the check and the start, logged like those of the download (PatchDownload.h).
 constexpr int kCopyFailed = -3;
 constexpr int kStartFailed = -4;
 
@@ -58,24 +55,6 @@ void LogFailure(const std::string& target, int code, const std::string& reason) 
     TraceLog("[SELFUPDATE][ERR] %s->%s [%d]\n", kLogSource, target.c_str(), code);
     DebugLog("[SELFUPDATE][ERR] %s->%s [%d]", kLogSource, target.c_str(), code);
     DebugLog("[SELFUPDATE][ERR] %s[%d]", reason.c_str(), __LINE__);
-}
-
-// Fetches one file from the start into a fresh private `target`; 0 when it arrived whole.
-// The download is stopped once it has more bytes than `limit`.
-int FetchFile(const std::string& server, const std::string& path, const std::string& target, std::uint64_t limit) {
-    // A file left from an earlier update must never pass for this one.
-    if (!platform::ReplaceWithPrivateFile(target)) return kTargetNotReplaced;
-    StopSource tooLarge;
-    DownloadControl control;
-    control.stop = tooLarge.Condition();
-    control.events = [&tooLarge, limit](int code, std::uint32_t low, std::uint32_t high, const char*) {
-        if (code == kEventFileProgress && ((static_cast<std::uint64_t>(high) << 32) | low) > limit) tooLarge.RequestStop();
-    };
-    UI_HTTP_Downloader downloader(control);
-    downloader.SetServer(server.c_str());
-    downloader.m_noResume = 1;
-    const int result = downloader.Download(path.c_str(), target.c_str(), 0, 0, 0, 1);
-    return tooLarge.StopRequested() ? kTooLarge : result;
 }
 
 // Checks the downloaded patch and starts it; a code of the failure table otherwise.
@@ -153,38 +132,49 @@ int CheckSelfUpdate() {
     return -1;
 }
 
-void RunSelfUpdate() {
+PatchOutcome RunSelfUpdate() {
     AppContext* context = GetAppContext();
-    const std::string target = ProgramFile(kPatchName);
-    const std::string signatureFile = target + kSignatureSuffix;
-    TraceLog("[SELFUPDATE] %s->%s\n", kLogSource, target.c_str());
-    DebugLog("[SELFUPDATE] %s->%s[%d]", kLogSource, target.c_str(), __LINE__);
+    PatchFiles files;
+    files.target = ProgramFile(kPatchName);
+    files.signatureFile = files.target + kSignatureSuffix;
+    TraceLog("[SELFUPDATE] %s->%s\n", kLogSource, files.target.c_str());
+    DebugLog("[SELFUPDATE] %s->%s[%d]", kLogSource, files.target.c_str(), __LINE__);
 
     PatchLocation location = PatchLocationOf(context->m_selfUpdateUrl);
     if (TestMarkerExists()) {
         g_useSsl = 0;
         location = PatchLocation{TestHost(), kTestPath};
     }
-    int code = FetchFile(location.server, location.path, target, kMaxPatchBytes);
-    std::string reason = "the patch did not arrive";
-    if (code == kDownloadDone) {
-        code = FetchFile(location.server, location.path + kSignatureSuffix, signatureFile, kMaxSignatureBytes);
-        reason = "the signature did not arrive";
-    }
-    if (code == kDownloadDone) code = CheckAndStart(target, signatureFile, reason);
-    platform::RemoveFile(signatureFile);
+    files.server = location.server;
+    files.path = location.path;
+    const PatchFetch fetch = FetchPatch(files, kCaption);
+    int code = fetch.code;
+    std::string reason = fetch.reason;
+    if (code == kDownloadDone) code = CheckAndStart(files.target, files.signatureFile, reason);
+    platform::RemoveFile(files.signatureFile);
     if (code != 0) {
-        LogFailure(target, code, reason);
-        platform::RemoveFile(target);
+        LogFailure(files.target, code, reason);
+        platform::RemoveFile(files.target);
     }
-    // Whether the patch started or not, this program ends now.
-    ConfirmExit(false);
+    if (code == 0 || fetch.Stopped()) {
+        // The patch runs in this program's place, or the user stopped the update as one
+        // refuses it: this program ends.
+        ConfirmExit(false);
+        return code == 0 ? PatchOutcome::Started : PatchOutcome::Stopped;
+    }
+    // A patch that could not be fetched or checked never runs; the program goes on in the
+    // version it has, and asks again at the next start.
+    SystemMessageBox(kPatchRefusedMessage, kCaption, MB_OK);
+    return PatchOutcome::Refused;
 }
 
 CTelvio_App::SelfUpdateOutcome SelfUpdateAtStart() {
     switch (CheckSelfUpdate()) {
         case 1: return CTelvio_App::SelfUpdateOutcome::UpToDate;
-        case 0: RunSelfUpdate(); return CTelvio_App::SelfUpdateOutcome::Accepted;
+        case 0:
+            // Checked once per start: a refused patch is not offered again before the next.
+            return RunSelfUpdate() == PatchOutcome::Refused ? CTelvio_App::SelfUpdateOutcome::UpToDate
+                                                             : CTelvio_App::SelfUpdateOutcome::Accepted;
         default: return CTelvio_App::SelfUpdateOutcome::Declined;
     }
 }

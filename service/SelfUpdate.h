@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/CTelvio_App.h"
+#include "service/PatchDownload.h"
 
 struct AppContext;
 
@@ -14,10 +15,16 @@ struct AppContext;
 int CheckSelfUpdate();
 inline constexpr int kStartCheckWaitMs = 1000;
 
-// Downloads the patch program and its detached signature, checks the signature against
-// the release key and starts the patch; start-up then ends whatever happened. A patch
-// that fails any step is deleted and never started.
-void RunSelfUpdate();
+// Downloads the patch program and its detached signature (showing the download's progress
+// once a window host runs), checks the signature against the release key and starts the
+// patch. A patch that fails any step is deleted and never started.
+enum class PatchOutcome {
+    Started,  // the patch runs; the program has been told to end
+    Stopped,  // the user stopped the download; the program has been told to end
+    Refused,  // not fetched or not checked: the user was told, the program goes on
+};
+PatchOutcome RunSelfUpdate();
+inline constexpr const char* kPatchRefusedMessage = "업데이트 파일을 확인할 수 없어 현재 버전으로 실행합니다.";
 
 // The start-up hook of the application object: the check, and the patch when agreed.
 CTelvio_App::SelfUpdateOutcome SelfUpdateAtStart();
@@ -34,8 +41,6 @@ struct PatchLocation {
 };
 PatchLocation PatchLocationOf(const std::string& url);
 
-// The largest patch accepted, in bytes.
-inline constexpr std::uint64_t kMaxPatchBytes = 256ull * 1024 * 1024;
 
 // The public key a patch must be signed with: "KESTRA/release-key.pem" among the
 // program's read-only resources unless a test names another file.

@@ -177,6 +177,7 @@ private:
         if (limit_) reserve = std::min(reserve, Room());
         platform::ReserveFileSpace(file_.get(), offset_, reserve);
         if (control_.dataStarts) control_.dataStarts(offset_);
+        if (control_.announcedSize) control_.announcedSize(offset_ + contentLength_);
         blocks_.emplace(control_, file_.get(), localPath_, fileName_, offset_);
         if (offset_ != 0)
             control_.Send(kEventResumeOffset, static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ >> 32), nullptr);

@@ -48,7 +48,7 @@ public:
     // One line per fault: too little contrast, outside the window, on another text.
     std::vector<std::string> Faults() const {
         std::vector<std::string> faults;
-        const SurfacePixels surface = GetSurfacePixels();
+        const SurfacePixels surface = Pixels();
         const int width = surface.width, height = surface.height;
         for (std::size_t i = 0; i < seen_.size(); ++i) {
             const SeenText& t = seen_[i];
@@ -77,13 +77,16 @@ private:
         return std::min(a.right, b.right) - std::max(a.left, b.left) > 1 &&
                std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 1;
     }
+    // The pixels the watched context draws on (the screen's surface, or a dialog's own).
+    SurfacePixels Pixels() const { return SurfacePixels{dc_->SurfaceRows(), dc_->SurfaceWidth(), dc_->SurfaceHeight()}; }
+
     static bool SameBox(const XRECT& a, const XRECT& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
 
     // The B, G, R pixels of the box's part inside the surface, row by row.
-    static std::vector<unsigned char> BoxPixels(const XRECT& box) {
-        const SurfacePixels s = GetSurfacePixels();
+    std::vector<unsigned char> BoxPixels(const XRECT& box) const {
+        const SurfacePixels s = Pixels();
         std::vector<unsigned char> pixels;
         if (!s.rows) return pixels;
         for (int y = std::max(0, box.top); y < std::min(s.height, box.bottom); ++y)
@@ -93,7 +96,7 @@ private:
     }
     // Whether a later drawing changed more than a few of the text's pixels (the same text
     // drawn again in its place changes none).
-    static bool Covered(const SeenText& t) {
+    bool Covered(const SeenText& t) const {
         const std::vector<unsigned char> now = BoxPixels(t.drawn.box);
         if (now.size() != t.painted.size() || now.empty()) return false;
         std::size_t changed = 0;
@@ -107,7 +110,7 @@ private:
     }
 
     double ContrastUnder(const DrawnText& text) const {
-        const SurfacePixels s = GetSurfacePixels();
+        const SurfacePixels s = Pixels();
         unsigned char* const* rows = s.rows;
         if (!rows) return 0;
         const std::uint32_t c = text.color;

@@ -14,6 +14,24 @@ using namespace std::chrono_literals;
 using xtest::NorvaleRun;
 
 const char* kQuestionTitle = "프로그램 업데이트";
+constexpr int kOkX = 270, kOkY = 205;  // the one button of a 540 x 260 box
+
+// The download panel's mark: the light frame around its bar (row 123, x 60 to 480).
+bool ShowsTheDownloadPanel(const xtest::Shot& shot) {
+    if (shot.width < 480 || shot.height < 124) return false;
+    int n = 0;
+    for (int x = 60; x < 480; ++x) {
+        const unsigned char* p = shot.At(x, 123);
+        n += p[0] == 0xA0 && p[1] == 0xA8 && p[2] == 0xB0;  // R, G, B
+    }
+    return n > 300;
+}
+
+int Asked(const test::TestServer& server, const std::string& path) {
+    int n = 0;
+    for (const std::string& request : server.Requests()) n += request.rfind("GET " + path + " ", 0) == 0;
+    return n;
+}
 
 // The server announces the next major version with the demo patch that
 // "make-demo --sign-key KEY" signs (KEY is made when it does not exist).
@@ -82,10 +100,22 @@ TEST_F(SelfUpdateFlow, ANewerVersionAsksNoEndsTheProgramAndYesRunsTheSignedPatch
     EXPECT_FALSE(fs::exists(run_.UserFolder() + "/Patch.exe"));
     EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
 
-    // The next start asks again; "예" fetches, checks and starts the patch, and ends.
+    // The next start asks again; "예" fetches (slowly here: the panel shows the download),
+    // checks and starts the patch, and ends.
+    server_.Fault("rate=60@patch.exe*1");
     question = StartAndAsk();
     ASSERT_NE(question, 0u) << run_.DebugLog();
     run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
+    xtest::Shot panel;
+    EXPECT_TRUE(xtest::PollUntil(
+        [&] {
+            const Window shown = run_.X().Find(kQuestionTitle);
+            if (shown) panel = run_.X().Capture(shown);
+            return shown && ShowsTheDownloadPanel(panel);
+        },
+        30s))
+        << "no download panel";
+    NorvaleRun::Keep(panel, "self-update-download.png");
     EXPECT_NE(run_.program.Wait(60s), -1) << "the program ends after starting the patch";
     EXPECT_TRUE(xtest::PollUntil([&] { return fs::exists(Marker()); }, 20s)) << run_.DebugLog();
     EXPECT_TRUE(AskedFor(server_, "/down/patch.exe"));
@@ -96,20 +126,29 @@ TEST_F(SelfUpdateFlow, ANewerVersionAsksNoEndsTheProgramAndYesRunsTheSignedPatch
     EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
 }
 
-TEST_F(SelfUpdateFlow, APatchSignedByAnotherKeyIsDeletedAndNeverRuns) {
+// A patch that fails its check is deleted and never runs: the user is told, and the
+// program goes on in the version it has, without offering the patch again in this start.
+TEST_F(SelfUpdateFlow, APatchSignedByAnotherKeyIsDeletedNeverRunsAndTheProgramGoesOn) {
     test::TempDir keys("norvale-keys");
     OfferDemoPatch(server_, keys / "stranger.pem");
     ASSERT_TRUE(fs::exists(keys / "stranger.pem.pub")) << "make-demo made no key";
     const Window question = StartAndAsk();
     ASSERT_NE(question, 0u) << run_.DebugLog();
     run_.X().Click(question, xtest::kPlainYesX, xtest::kPlainButtonY);
-    EXPECT_NE(run_.program.Wait(60s), -1);
+    ASSERT_TRUE(run_.WaitForDebugLine("[SELFUPDATE][ERR]", 60s)) << run_.DebugLog();
+    const Window message = run_.X().WaitFor(kQuestionTitle, 30s);
+    ASSERT_NE(message, 0u) << "the refusal was not told";
+    NorvaleRun::Keep(run_.X().Capture(message), "self-update-refused.png");
+    run_.X().Click(message, kOkX, kOkY);
+    EXPECT_NE(run_.X().WaitFor(xtest::kMainTitle, 60s), 0u) << "the program did not go on";
+    EXPECT_EQ(run_.program.Wait(0s), -1) << "the program ended";
     EXPECT_TRUE(AskedFor(server_, "/down/patch.exe.sig"));
-    EXPECT_NE(run_.DebugLog().find("[SELFUPDATE][ERR]"), std::string::npos) << run_.DebugLog();
     EXPECT_FALSE(fs::exists(run_.UserFolder() + "/Patch.exe"));
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(2s);
     EXPECT_FALSE(fs::exists(Marker()));
-    EXPECT_EQ(run_.X().Find(xtest::kMainTitle), 0u);
+    EXPECT_EQ(Asked(server_, "/down/patch.exe"), 1) << "the same patch again";
+    EXPECT_EQ(run_.X().Find(kQuestionTitle), 0u) << "asked again";
+    EXPECT_EQ(run_.CloseWithYes(), 0);
 }
 
 }  // namespace

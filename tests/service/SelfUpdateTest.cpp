@@ -9,6 +9,8 @@
 #include "frame/ProcessFlags.h"
 #include "frame/StartupSettings.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessWindowHost.h"
+#include "platform/VirtualKeys.h"
 #include "service/SelfUpdate.h"
 #include "service/ServerApi.h"
 #include "tests/service/PatchSigning.h"
@@ -158,7 +160,7 @@ TEST_F(SelfUpdateTest, ASignedPatchRunsFromItsCheckedCopyAndNothingOnDiskIsExecu
     Serve("patch.exe", PatchScript("signed"), test::DevSigningKey());
     // Another name for the same server is another host: the signature is what counts.
     GetAppContext()->m_selfUpdateUrl = Url("localhost:" + server_->http().substr(server_->http().find(':') + 1), "down/patch.exe");
-    RunSelfUpdate();
+    EXPECT_EQ(RunSelfUpdate(), PatchOutcome::Started);
     ASSERT_TRUE(WaitForFile(UserFile("ran.txt"), 10s));
     EXPECT_EQ(test::ReadFile(UserFile("ran.txt")), "signed");
     EXPECT_TRUE(g_isQuitting);
@@ -174,6 +176,8 @@ TEST_F(SelfUpdateTest, ASignedPatchRunsFromItsCheckedCopyAndNothingOnDiskIsExecu
     EXPECT_NE(requests.back().find("Range: bytes=0-"), std::string::npos);
 }
 
+// A patch that fails is deleted and never runs; the user is told and the program goes on
+// in the version it has (it is not told to end).
 TEST_F(SelfUpdateTest, APatchThatFailsIsDeletedAndNeverRuns) {
     const std::string patch = PatchScript("must not run");
     struct Case {
@@ -206,15 +210,57 @@ TEST_F(SelfUpdateTest, APatchThatFailsIsDeletedAndNeverRuns) {
         chmod(UserFile("Patch.exe").c_str(), 0755);
         GetAppContext()->m_selfUpdateUrl = c.url;
         const int errors = CountErrors();
-        RunSelfUpdate();
+        EXPECT_EQ(RunSelfUpdate(), PatchOutcome::Refused) << c.what;
         EXPECT_EQ(CountErrors(), errors + 2) << c.what;
         EXPECT_FALSE(fs::exists(UserFile("Patch.exe"))) << c.what;
         EXPECT_FALSE(fs::exists(UserFile("Patch.exe.sig"))) << c.what;
-        EXPECT_TRUE(g_isQuitting) << c.what;
-        g_isQuitting = false;
+        EXPECT_FALSE(g_isQuitting) << c.what;
     }
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(fs::exists(UserFile("ran.txt")));
+}
+
+// Pixels of the panel's bar fill (orange; the frame holds B, G, R) in a frame of the headless host.
+int BarFillPixels(const std::vector<unsigned char>& frame) {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < frame.size(); i += 3) n += frame[i] == 0x50 && frame[i + 1] == 0xB4 && frame[i + 2] == 0xF0;
+    return n;
+}
+
+// Once a window host runs, the patch comes on a worker while a panel of its own shows the
+// bytes (its bar fills as they arrive, the loop painting it); Escape stops the download at
+// once, deletes what came, asks for no signature, and the program ends as after "아니오".
+TEST_F(SelfUpdateTest, ThePanelShowsTheDownloadAndEscapeStopsItPromptly) {
+    Serve("patch.exe", std::string(4 << 20, 'p'), test::DevSigningKey());
+    server_->Fault("rate=262144@patch.exe*1");  // 16 seconds for the whole
+    GetAppContext()->m_selfUpdateUrl = Url(server_->http(), "down/patch.exe");
+    platform::HeadlessWindowHost host;
+    platform::WindowHost::SetCurrent(&host);
+    std::string title;
+    std::chrono::steady_clock::time_point stopped{};
+    host.SetIdleHandler([&] {
+        const platform::WindowId panel = host.TopWindow();
+        if (panel == 0 || stopped != std::chrono::steady_clock::time_point{}) return;
+        if (BarFillPixels(host.State(panel)->frame) == 0) return;
+        title = host.State(panel)->options.title;
+        stopped = std::chrono::steady_clock::now();
+        platform::InputEvent e;
+        e.kind = platform::InputKind::KeyDown;
+        e.key = platform::VK_ESCAPE;
+        host.Inject(panel, e);
+    });
+    const PatchOutcome outcome = RunSelfUpdate();
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    host.SetIdleHandler(nullptr);
+    platform::WindowHost::SetCurrent(nullptr);
+    ASSERT_NE(stopped, std::chrono::steady_clock::time_point{}) << "the bar never filled";
+    EXPECT_EQ(title, "프로그램 업데이트");
+    EXPECT_EQ(outcome, PatchOutcome::Stopped);
+    EXPECT_LT(took, 2s) << "a bound, not a speed";
+    EXPECT_TRUE(g_isQuitting);
+    EXPECT_FALSE(fs::exists(UserFile("Patch.exe")));
+    EXPECT_FALSE(fs::exists(UserFile("Patch.exe.sig")));
+    EXPECT_EQ(server_->LastRequest().find("patch.exe.sig"), std::string::npos);
 }
 
 TEST_F(SelfUpdateTest, APatchOverTheLimitIsStoppedAndDeleted) {
@@ -222,7 +268,7 @@ TEST_F(SelfUpdateTest, APatchOverTheLimitIsStoppedAndDeleted) {
     Serve("huge.exe", "", "");
     fs::resize_file(Down("huge.exe"), kMaxPatchBytes + 1);
     GetAppContext()->m_selfUpdateUrl = Url(server_->http(), "down/huge.exe");
-    RunSelfUpdate();
+    EXPECT_EQ(RunSelfUpdate(), PatchOutcome::Refused);
     EXPECT_FALSE(fs::exists(UserFile("Patch.exe")));
     EXPECT_NE(test::ReadFile(UserFile("__DEBUG__.txt")).find("Patch.exe [-2]"), std::string::npos);
     // Only the patch was asked for; its signature never was.
