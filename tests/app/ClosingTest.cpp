@@ -134,6 +134,7 @@ TEST_F(ClosingTheCopy, YesLeavesTheCardUnmarkedAndTheNextStartSaysSoAndOffersThe
     run_.X().RequestClose(run_.MainWindow());
     const Window question = run_.X().WaitFor(xtest::kMessageTitle, 30s);
     ASSERT_NE(question, 0u) << "closing asked nothing";
+    std::this_thread::sleep_for(500ms);  // drawn
     NorvaleRun::Keep(run_.X().Capture(question), "closing-copy-question.png");
     EXPECT_NE(run_.DebugLog().find("종료 질문: SD 카드에 복사 중입니다. 지금 종료하면 SD 카드를 사용할 수 없습니다."),
               std::string::npos)
@@ -151,6 +152,13 @@ TEST_F(ClosingTheCopy, YesLeavesTheCardUnmarkedAndTheNextStartSaysSoAndOffersThe
     EXPECT_NE(run_.DebugLog().find("SD 카드의 업데이트가 끝나지 않음: TB STD_M12"), std::string::npos);
     run_.X().Click(notice, kOkX, kOkY);
     // The vehicle's update screen opens and asks for its versions again.
-    ASSERT_TRUE(xtest::PollUntil([&] { return run_.CountInDebugLog(kVersionsAsked) == 2; }, 60s)) << run_.DebugLog();
+    ASSERT_TRUE(xtest::PollUntil(
+        [&] {
+            const std::string log = run_.DebugLog();
+            const std::size_t told = log.find("SD 카드의 업데이트가 끝나지 않음");
+            return told != std::string::npos && log.find(kVersionsAsked, told) != std::string::npos;
+        },
+        60s))
+        << run_.DebugLog();
     EXPECT_EQ(run_.CloseWithYes(), 0);
 }
