@@ -590,6 +590,8 @@ int DLG_CAR_INFO::OnCommand(int id, int code, std::intptr_t) {
 }
 
 int DLG_CAR_INFO::OnWindowClose() {
+    // Elsewhere the main window's own close applies (over a wait panel: at once).
+    if (!CardPhaseExitQuestion(m_machine.State())) return 0;
     TraceLog("UI_GetActive() : DLG_CAR_INFO");
     AskExit();
     return 1;

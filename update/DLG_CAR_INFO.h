@@ -52,8 +52,8 @@ public:
     int OnMouseUp(int x, int y, unsigned flags) override;
     // Tab, Space and Enter (see KeyboardFocus); Enter presses the start button.
     int OnKeyDown(int key) override;
-    // Closing the window asks like the close button; during the card phases the
-    // question says the card will not be usable.
+    // During the card phases closing the window asks the phase's question, which says
+    // the card will not be usable; elsewhere the main window's close applies.
     int OnWindowClose() override;
 
     const UpdateStateMachine& Machine() const { return m_machine; }
