@@ -28,9 +28,10 @@ inline DLG_CAR_INFO::ListFetcher ListsWithoutServer() {
     };
 }
 
-// Waits up to `ms` for the update screen's list fetch to end, then runs what it handed
+// Waits up to `ms` for the update screen's list fetch to end (a real server under the
+// thread checker can take seconds), then runs what it handed
 // to the UI thread (the screen goes on to the download or back to ready).
-inline void FinishListFetch(platform::HeadlessWindowHost& host, int ms = 2000) {
+inline void FinishListFetch(platform::HeadlessWindowHost& host, int ms = 30000) {
     if (g_pUpdateScreen && g_pUpdateScreen->Jobs().lists.WaitFor(ms)) host.RunPending();
 }
 
