@@ -87,7 +87,10 @@ void CMainWindow::FramePaint() {
     if (id_ == 0) return;
     BeginDraw();
     UI_VW* active = UI_GetActive();
-    if (active && active->m_nId > 0) active->Draw();
+    if (active && active->m_nId > 0) {
+        active->TakeInvalid();  // painted now; the next tick paints only after a change
+        active->Draw();
+    }
     PresentAll();
     EndDraw();
 }
@@ -97,7 +100,12 @@ void CMainWindow::FrameTick() {
     if (ConsumeSkippedTick()) return;
     UI_VW* active = UI_GetActive();
     // While the left button is held on the window, screens get no ticks.
-    if (host_->Capture() != id_ && active && active->m_nId > 0) active->OnTick();
+    if (host_->Capture() == id_ || !active || active->m_nId <= 0) return;
+    active->OnTick();
+    // The timer keeps its period; only a screen that changed is drawn and presented.
+    // The tick may have closed the screen (or the program) and activated another.
+    active = UI_GetActive();
+    if (!g_isQuitting && active && active->m_nId > 0 && active->TakeInvalid()) FramePaint();
 }
 
 // ---- window events ----
@@ -152,6 +160,10 @@ void CMainWindow::OnInput(const InputEvent& event) {
             if (UI_VW* active = UI_GetActive()) active->OnChar(event.character);
             break;
     }
+    // A press, a key or a drag may change a button's face or the focus; the next tick
+    // paints it even where the screen did not redraw at once. A bare move shows nothing.
+    const bool bareMove = event.kind == InputKind::Move && !(event.flags & platform::MK_LBUTTON);
+    if (UI_VW* active = UI_GetActive(); active && !bareMove) active->Invalidate();
 }
 
 // ---- mouse ----

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "frame/UI_VW.h"
+
 bool DialogWindow::Open(const platform::WindowOptions& options, platform::WindowClient* client) {
     Close();
     platform::WindowHost* host = platform::WindowHost::Current();
@@ -23,4 +25,6 @@ void DialogWindow::Close() {
     if (m_window == 0) return;
     if (platform::WindowHost* host = platform::WindowHost::Current()) host->DestroyWindow(m_window);
     m_window = 0;
+    // The main window's screen shows again where the dialog was: the next tick paints it.
+    if (UI_VW* active = UI_GetActive()) active->Invalidate();
 }

@@ -26,6 +26,7 @@ UI_VW* UI_GetActive() { return g_active; }
 void UI_SetActive(UI_VW* screen) {
     AssertUiThread(__func__);
     g_active = screen;
+    if (screen) screen->Invalidate();  // whatever covered it is gone: the next tick paints it
 }
 UI_VW* UI_GetHome() { return g_home; }
 void UI_SetHome(UI_VW* screen) { g_home = screen; }
@@ -88,7 +89,7 @@ void UI_VW::Close() {
 void UI_VW::Activate(UI_VW* parent) {
     AssertUiThread(__func__);
     if (parent) m_pParent = parent;
-    g_active = this;
+    UI_SetActive(this);
 }
 
 int UI_VW::EndModal(int result) {
@@ -105,7 +106,7 @@ bool UI_CloseAll(int id) {
         UI_VW* screen = g_registry[i];
         if (!screen) continue;
         if (id != 0 && screen->m_nId == id) {
-            g_active = screen;
+            UI_SetActive(screen);
             screen->OnReactivate();
             return true;
         }
@@ -119,7 +120,7 @@ bool UI_CloseAll(int id) {
             g_registry[i] = nullptr;
         }
     }
-    g_active = g_home;
+    UI_SetActive(g_home);
     if (g_home) g_home->m_pParent = nullptr;
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "uikit/UICommandTarget.h"
 #include "uikit/XRECT.h"
@@ -59,6 +60,13 @@ public:
     bool IsOpen() const { return (m_flags & kOpenFlag) != 0; }
     int Id() const { return m_nId; }
 
+    // The screen shows something new (progress, an animation frame, a pressed or focused
+    // button, another text): the next frame tick paints it. A tick that changed nothing
+    // paints nothing, so an idle screen costs no drawing.
+    void Invalidate() { m_invalid = true; }
+    // True once after Invalidate (or activation); the frame's paint clears it.
+    bool TakeInvalid() { return std::exchange(m_invalid, false); }
+
     int m_nId;
     int m_index = -1;
     UI_VW* m_pParent = nullptr;
@@ -66,6 +74,7 @@ public:
     std::uint32_t m_flags = 3;
     int m_result = 0;
     int m_modal = 0;
+    bool m_invalid = true;  // a screen not painted yet
 
     static constexpr std::uint32_t kOpenFlag = 4;
 };

@@ -43,10 +43,17 @@ bool MountTableWatch::KernelFlaggedChange() {
 }
 
 bool MountTableWatch::Changed() {
-    // The kernel's flag is cheap to ask; the content decides, since the flag also
-    // rises for changes that leave the table as it was.
+    // The kernel's flag (or a pending file event) is cheap to ask; the content decides,
+    // since both also rise for changes that leave the table as it was. Without either
+    // descriptor only the content can tell.
     if (fd_ >= 0 && !KernelFlaggedChange()) return false;
+    if (fd_ < 0 && notify_ >= 0 && !FileEventPending()) return false;
     return ContentChanged();
+}
+
+bool MountTableWatch::FileEventPending() {
+    pollfd entry{notify_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 void MountTableWatch::WatchFileFolder() {

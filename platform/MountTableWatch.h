@@ -33,6 +33,7 @@ public:
 
 private:
     bool KernelFlaggedChange();
+    bool FileEventPending();
     void WatchFileFolder();
     void DrainFileEvents();
 

@@ -231,6 +231,8 @@ int DLG_CAR_SELECT::OnCommand(int id, int code, std::intptr_t) {
 }
 
 void DLG_CAR_SELECT::OnTick() {
+    // The drives change only with the volumes; an unchanged screen is not drawn again.
+    if (!m_driveWatch.Changed()) return;
     AppContext& context = *GetAppContext();
     const int before = context.m_drives.Count();
     ScanRemovableDrives();
@@ -247,7 +249,7 @@ void DLG_CAR_SELECT::OnTick() {
             FillModelList();
         }
     }
-    RedrawNow();
+    Invalidate();
 }
 
 void DLG_CAR_SELECT::MoveSelection(UILIST& list, bool down) {

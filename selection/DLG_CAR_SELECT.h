@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DLG_BASE.h"
+#include "frame/DriveWatch.h"
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/UILIST.h"
@@ -49,6 +50,7 @@ public:
     UICC m_nextCc;
     UICC m_titleCc;
     KeyboardFocus m_keys;
+    DriveWatch m_driveWatch;  // the drives are scanned again when the volumes change
     bool m_cardMatched = false;
     int m_focusedList = 0;  // the list control that carries the focus mark (1003, 1004, 0 = none)
 

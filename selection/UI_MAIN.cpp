@@ -242,7 +242,7 @@ void UI_MAIN::TickWorker() {
 }
 
 void UI_MAIN::TickLoaded() {
-    g_cardState = ModelListCardCheck();
+    if (m_driveWatch.Changed()) g_cardState = ModelListCardCheck();
     if (g_cardState == 0 && m_nextShown && g_noCardNoticePending) {
         g_noCardNoticePending = 0;
         if (SkinMessageBox(kNoCardMessage, kMessageCaption, MB_ICONERROR) == IDOK) return;
@@ -270,7 +270,9 @@ void UI_MAIN::TickLoaded() {
         Leave();
         return;
     }
-    RedrawNow();
+    // The spinner moves one cell a tick until "다 음" takes its place; then the screen
+    // stands still and a tick draws nothing.
+    if (!m_nextShown) Invalidate();
 }
 
 void UI_MAIN::ShowNextButton() {
@@ -278,6 +280,7 @@ void UI_MAIN::ShowNextButton() {
     m_nextCc.SetVisible(true);
     m_nextCc.EnableAll(true);
     m_nextShown = true;
+    Invalidate();
 }
 
 void UI_MAIN::Leave() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DLG_BASE.h"
+#include "frame/DriveWatch.h"
 #include "selection/CardVersionReader.h"
 #include "selection/NextButton.h"
 #include "uikit/KeyboardFocus.h"
@@ -41,6 +42,7 @@ public:
     UICC m_nextCc;
     UICC m_titleCc;
     KeyboardFocus m_keys;
+    DriveWatch m_driveWatch;  // the card check runs when the volumes change
 
 private:
     bool ServerAddressSet();

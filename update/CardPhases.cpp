@@ -289,6 +289,7 @@ void DLG_CAR_INFO::OnCopyWorkerDone(const CopyWorkerResult& result) {
 
 void DLG_CAR_INFO::OnCopyWorkerEvent(int type, std::uint32_t a, std::uint32_t b, const std::string& text) {
     AssertThread(ThreadRole::Ui, __func__);
+    Invalidate();  // every event moves the copy's progress or its state
     const std::string line = m_machine.TakeCopyEvent(type, a, b, text);
     if (!line.empty()) LogBoth(line);
 }

@@ -475,6 +475,7 @@ void DLG_CAR_INFO::LogJobCompletion(UpdateState ended) {
 
 void DLG_CAR_INFO::OnDownloadEvent(int code, std::uint32_t a, std::uint32_t b, const std::string& text) {
     AssertThread(ThreadRole::Ui, __func__);
+    Invalidate();  // every event moves the progress or the state the screen shows
     const auto now = static_cast<std::uint64_t>(platform::WindowHost::Current()->LoopNow());
     const std::string line = m_machine.TakeDownloadEvent(code, a, b, text, now);
     if (!line.empty()) LogBoth(line.c_str());
@@ -610,13 +611,16 @@ void DLG_CAR_INFO::AskExit() {
 void DLG_CAR_INFO::OnTick() {
     AssertThread(ThreadRole::Ui, __func__);
     const UpdateState state = m_machine.State();
-    if (StateNumber(state) <= StateNumber(CURRENT_STATE_DOWNLOAD_END) || state == CURRENT_STATE_GET_MODEL_INFO ||
-        state == CURRENT_STATE_GET_MODEL_INFO_END) {
+    const bool looksForCards = StateNumber(state) <= StateNumber(CURRENT_STATE_DOWNLOAD_END) ||
+                               state == CURRENT_STATE_GET_MODEL_INFO || state == CURRENT_STATE_GET_MODEL_INFO_END;
+    // The volumes are listed again only when the platform's watch saw them change.
+    if (looksForCards && m_driveWatch.Changed()) {
         const int drives = ScanRemovableDrives();
         if (drives != m_driveCount) {
             m_driveCount = drives;
             BuildFormatToggle();
         }
+        Invalidate();
     }
     AdvanceBusy();
     switch (state) {
@@ -624,8 +628,12 @@ void DLG_CAR_INFO::OnTick() {
         case CURRENT_STATE_FORMAT_END:
         case CURRENT_STATE_SDCARD_DROP_START:
         case CURRENT_STATE_SDCARD_DROP_END: return;
-        default: RedrawNow();
+        default: break;
     }
+    // While a job runs the busy animation moves every tick; a settled screen (ready, a
+    // finished download or copy) is drawn again only when its state changes.
+    if (BusyShown() || state != m_tickedState) Invalidate();
+    m_tickedState = state;
 }
 
 int DLG_CAR_INFO::OnMouseDown(int x, int y, unsigned) {

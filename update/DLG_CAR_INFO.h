@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/DLG_BASE.h"
+#include "frame/DriveWatch.h"
 #include "platform/Volume.h"
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
@@ -173,6 +174,8 @@ private:
     bool m_messageShowing = false;
     int m_busyFrame = 0;
     int m_driveCount = 0;
+    DriveWatch m_driveWatch;  // the drives are scanned again when the volumes change
+    UpdateState m_tickedState = CURRENT_STATE_READY;  // the state at the last tick
     platform::Volume m_formattedCard;  // the card as it was when its format began
     KeyboardFocus m_keys;
     ModelInfoOperations m_modelInfo;

@@ -165,6 +165,12 @@ struct FrameHarness {
         return watch.Faults();
     }
     void Key(platform::InputKind kind, int key) { Send(kind, 0, 0, 0, key); }
+    // Frame ticks (250 ms each) and how many pictures the main window presented in them.
+    std::size_t PresentsOver(int ticks) {
+        const std::size_t before = host.State(Id())->presented.size();
+        for (int i = 0; i < ticks; ++i) host.Advance(250);
+        return host.State(Id())->presented.size() - before;
+    }
     // Answers the message box `box`: a click on its first button ("예") or Escape.
     void AnswerBox(platform::WindowId box, bool yes) {
         platform::InputEvent e;

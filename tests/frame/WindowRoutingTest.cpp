@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/CRegistry.h"
+#include "frame/DialogWindow.h"
 #include "frame/ExitReport.h"
 #include "frame/StartupSettings.h"
 #include "tests/frame/FrameHarness.h"
@@ -95,6 +98,49 @@ TEST_F(RoutingTest, NoTicksWhileTheLeftButtonIsHeld) {
     PauseFrameTicks(1);  // four ticks skipped
     frame->host.Advance(1500);
     EXPECT_EQ(screen->ticks, 8);
+}
+
+// Every tick reaches the screen, but only a changed screen is drawn and presented: once
+// after it became active, once after each Invalidate, after a press, a key or a drag,
+// and after a dialog over it closed; a bare mouse move draws nothing.
+TEST_F(RoutingTest, TicksDrawTheScreenOnlyAfterItChanged) {
+    frame->host.Advance(250);
+    const int drawn = screen->draws;
+    EXPECT_EQ(frame->PresentsOver(20), 0u);
+    EXPECT_EQ(screen->ticks, 21);
+    EXPECT_EQ(screen->draws, drawn);
+
+    screen->Invalidate();
+    screen->Invalidate();
+    EXPECT_EQ(frame->PresentsOver(4), 1u) << "one paint for any number of marks";
+
+    struct Case {
+        const char* what;
+        std::function<void()> input;
+        std::size_t presents;
+    } const cases[] = {
+        {"click", [&] { frame->Click(300, 300); }, 1},
+        {"key", [&] { frame->Key(InputKind::KeyDown, 'A'); }, 1},
+        {"bare move", [&] { frame->Send(InputKind::Move, 300, 310); }, 0},
+        {"dialog closed", [&] {
+             struct Silent : platform::WindowClient {
+                 void OnInput(const platform::InputEvent&) override {}
+                 void OnPaint() override {}
+                 void OnCloseRequest() override {}
+             } client;
+             platform::WindowOptions options;
+             options.width = options.height = 100;
+             DialogWindow dialog;
+             ASSERT_TRUE(dialog.Open(options, &client));
+             frame->host.RunPending();
+             frame->PresentsOver(1);
+             dialog.Close();
+         }, 1},
+    };
+    for (const Case& c : cases) {
+        c.input();
+        EXPECT_EQ(frame->PresentsOver(4), c.presents) << c.what;
+    }
 }
 
 TEST_F(RoutingTest, KeyReleaseGoesOnlyWithItsOwnPress) {

@@ -486,3 +486,25 @@ TEST_F(CarSelectScreenTest, TabFramesEachListWithItsFirstRowAndEnterGoesOn) {
     ASSERT_NE(UI_GetActive(), nullptr);
     EXPECT_EQ(UI_GetActive()->m_nId, DLG_CAR_INFO_ID);
 }
+
+// The frame timer ticks on, but the screen is drawn only when it shows something new:
+// every step of the spinner while "다 음" is still to come, the screen beneath the closed
+// no-card notice, a press; nothing at all while the screen stands still.
+TEST_F(ModelListScreenTest, DrawsOnlyWhatChangesAndNothingWhileItStandsStill) {
+    test::FrameHarness h([] { ShowModelListScreen(); });
+    MessageBoxes boxes(h);
+    UI_MAIN* screen = GetModelListScreen();
+    h.host.Advance(250);
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_pWorker == nullptr; }));
+    EXPECT_EQ(h.PresentsOver(8), 8u) << "the spinner moves at every tick";
+    ASSERT_TRUE(TickUntil(h, [&] { return screen->m_nextShown; }));
+    h.host.Advance(250);  // the no-card notice, left with Escape
+    ASSERT_EQ(boxes.Shown(), 1);
+    EXPECT_EQ(h.PresentsOver(40), 0u) << "ten seconds of a screen that stands still";
+
+    h.Press(450, 150);
+    h.Release(450, 150);
+    EXPECT_GE(h.PresentsOver(1), 1u);
+    EXPECT_EQ(h.PresentsOver(20), 0u);
+    EXPECT_EQ(UI_GetActive(), screen);
+}

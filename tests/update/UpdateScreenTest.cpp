@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -326,6 +327,46 @@ TEST_F(UpdateScreenTest, PauseThenResumeFinishesOnTheFinalScreen) {
     ASSERT_TRUE(TickUntil(*h, [&] { return !finalShown.empty(); }));
     EXPECT_EQ(finalShown, std::vector<int>{0});
     EXPECT_EQ(g_pUpdateScreen, nullptr);
+}
+
+// The frame timer ticks on, but the screen is drawn only when it shows something new:
+// nothing while it stands ready, the screen after a press, a card inserted (seen at the
+// next tick through the volume watch), and every tick of a running download (the busy
+// animation) and each of its progress events.
+TEST_F(UpdateScreenTest, AReadyScreenPresentsNothingWhileInputCardsAndADownloadDo) {
+    std::atomic<bool> holdFirst{true};
+    auto h = OpenTwoFiles(holdFirst);
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    h->host.Advance(250);
+    EXPECT_EQ(h->PresentsOver(40), 0u) << "ten seconds of a ready screen";
+
+    h->Press(450, 150);
+    h->Release(450, 150);
+    EXPECT_GE(h->PresentsOver(1), 1u) << "after a press";
+    EXPECT_EQ(h->PresentsOver(8), 0u);
+
+    const std::string card = dir_ / "card";
+    std::filesystem::create_directories(card);
+    test::WriteFile(dir_ / "none.json",
+                    "{ \"volumes\": [ { \"root\": \"card\", \"label\": \"NAVI\", \"type\": \"removable\", "
+                    "\"filesystem\": \"FAT32\", \"total_bytes\": 7948206080, \"free_bytes\": 7000000000 } ] }");
+    EXPECT_EQ(h->PresentsOver(1), 1u) << "a card inserted";
+    EXPECT_EQ(GetAppContext()->m_drives.Count(), 1);
+    EXPECT_TRUE(screen->FormatSelected()) << "the toggle offers the format of the new card";
+    test::WriteFile(dir_ / "none.json", "{ \"volumes\": [] }");
+    EXPECT_EQ(h->PresentsOver(1), 1u) << "the card pulled";
+    EXPECT_EQ(GetAppContext()->m_drives.Count(), 0);
+    EXPECT_FALSE(screen->m_toggleCc.TestItemFlags(DLG_CAR_INFO::kFormatOnButton, UI_VISIBLE));
+    EXPECT_EQ(h->PresentsOver(8), 0u);
+
+    ClickStart(*h);
+    ASSERT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_START);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().Progress().curFileName == "a.bin"; }));
+    EXPECT_EQ(h->PresentsOver(8), 8u) << "the busy animation moves at every tick";
+
+    h->Click(kStartX, kStartY);  // pause, and let the worker leave
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
+    EXPECT_TRUE(test::WaitForDownloadJob(2000));
 }
 
 // Keys: Enter presses the start button while no button has the focus, Tab walks the
