@@ -1,6 +1,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +24,21 @@ inline long long CpuTicks(pid_t pid) {
         if (i == 15) stime = std::stoll(field);
     }
     return utime + stime;
+}
+
+// CPU time of all threads of the process in nanoseconds (the scheduler's own count in
+// /proc/<pid>/task/*/schedstat, far finer than clock ticks); -1 when it is gone.
+inline long long CpuNanoseconds(pid_t pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    if (error) return -1;
+    long long sum = 0;
+    for (const auto& task : tasks) {
+        std::ifstream in(task.path() / "schedstat");
+        long long ns = 0;
+        if (in >> ns) sum += ns;
+    }
+    return sum;
 }
 
 // A "Name:   1234 kB" field of /proc/<pid>/status or smaps_rollup in kB; -1 when missing.
