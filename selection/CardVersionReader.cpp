@@ -7,6 +7,8 @@
 #include "selection/CardVersionFiles.h"
 
 int CardVersionReader::ReadCardVersions(bool* autoSelected) {
+    // Both read: nothing to look up on the card (the volume's type costs a mount-table read).
+    if (m_swVersionRead && m_mapVersionRead) return m_swVersionRead;
     const std::string root = GetAppContext()->m_selectedDrive;
     if (root.empty() || platform::DriveTypeOf(root) != platform::DriveType::Removable) return m_swVersionRead;
     if (!m_swVersionRead) {
