@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "frame/ProcessFlags.h"
@@ -37,9 +38,11 @@ void Run(KeepAwakeWorker* record) {
             renewed = true;
             count = 0;
         }
-        // One second in small steps, so that stopping is quick.
-        for (int i = 0; i < 10 && !record->stop && !g_stopKeepAwake; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // One second, cut short by StopAndWait; the program-wide flag alone is seen at
+        // the next second. A single wait instead of small steps: an idle screen that keeps
+        // the computer awake should not wake ten times a second for it.
+        std::unique_lock<std::mutex> lock(record->wakeMutex);
+        record->wake.wait_for(lock, std::chrono::seconds(1), [record] { return record->stop || g_stopKeepAwake; });
     }
     if (renewed) g_action.load()(false);
     record->threadId = 0;
@@ -61,6 +64,10 @@ bool KeepAwakeWorker::Start() {
 }
 
 void KeepAwakeWorker::StopAndWait() {
-    stop = true;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        stop = true;
+    }
+    wake.notify_all();
     if (!thread.WaitFor(2000)) thread.Abandon();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "frame/WorkerThread.h"
 
@@ -12,6 +14,9 @@ struct KeepAwakeWorker {
     std::atomic<std::uint64_t> threadId{0};  // non-zero while running; the worker clears it
     std::atomic<bool> stop{false};
     int periodSeconds = 60;
+    // The worker's one-second wait, which StopAndWait cuts short.
+    std::mutex wakeMutex;
+    std::condition_variable wake;
 
     // Starts the worker unless it runs; false when it could not start.
     bool Start();
