@@ -235,9 +235,10 @@ int UI_FINI::OnKeyDown(int key) {
     return DLG_BASE::OnKeyDown(key);
 }
 
+// The drives are listed again only when the volumes change; nothing this screen shows
+// follows them, so a tick draws nothing.
 void UI_FINI::OnTick() {
-    ScanRemovableDrives();
-    RedrawNow();
+    if (m_driveWatch.Changed()) ScanRemovableDrives();
 }
 
 int UI_FINI::OnMouseDown(int x, int y, unsigned) {

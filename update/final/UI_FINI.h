@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/DLG_BASE.h"
+#include "frame/DriveWatch.h"
 #include "uikit/KeyboardFocus.h"
 #include "uikit/UICC.h"
 #include "uikit/XBMP.h"
@@ -48,6 +49,7 @@ public:
     UICC m_guideCc;
     UICC m_titleCc;
     KeyboardFocus m_keys;
+    DriveWatch m_driveWatch;
 
 private:
     void UnloadImages();
