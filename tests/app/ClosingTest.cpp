@@ -148,6 +148,7 @@ TEST_F(ClosingTheCopy, YesLeavesTheCardUnmarkedAndTheNextStartSaysSoAndOffersThe
     run_.program.pid = run_.Start();
     const Window notice = run_.X().WaitFor("SD 업데이트", 60s);
     ASSERT_NE(notice, 0u) << run_.DebugLog();
+    std::this_thread::sleep_for(500ms);  // drawn
     NorvaleRun::Keep(run_.X().Capture(notice), "closing-unfinished-card.png");
     EXPECT_NE(run_.DebugLog().find("SD 카드의 업데이트가 끝나지 않음: TB STD_M12"), std::string::npos);
     run_.X().Click(notice, kOkX, kOkY);
