@@ -20,6 +20,9 @@ add_subdirectory(tools/uibpack)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).
 set(NORVALE_INSTALL_APPDIR .)
 add_subdirectory(skin)
+# The tray launcher, with the programs' icon.
+include(packaging/windows/ProgramIcon.cmake)
+add_subdirectory(tray)
 
 if(NORVALE_BUILD_TESTS)
   enable_testing()

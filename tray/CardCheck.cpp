@@ -34,7 +34,9 @@ bool IsSupportedModel(std::string_view code) {
 
 bool IsSupportedCard(const std::string& root) {
     if (root.empty()) return false;
-    const std::string path = root + (root.back() == '/' ? "" : "/") + kCardVersionFile;
+    // a drive root on Windows ends in a backslash ("E:\")
+    const bool endsInSeparator = root.back() == '/' || root.back() == '\\';
+    const std::string path = root + (endsInSeparator ? "" : "/") + kCardVersionFile;
     const std::optional<std::string> start = platform::ReadFileStart(path, kByteOrderMark.size() + kFirstLineLimit);
     if (!start) return false;
     const std::optional<std::string> code = ModelCodeOf(*start);

@@ -19,7 +19,7 @@ std::optional<std::string> ModelCodeOf(std::string_view fileStart);
 // "TF", "RW", "TD", "MLRB", "MLTN", "TB" or "TB24V", exactly and case-sensitively.
 bool IsSupportedModel(std::string_view code);
 
-// True when the volume root (with or without its trailing "/") holds a version file that
+// True when the volume root (with or without its trailing "/", or "\\" on Windows) holds a version file that
 // names a supported model. A missing, unreadable or binary file gives false.
 bool IsSupportedCard(const std::string& root);
 

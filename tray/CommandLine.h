@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,10 @@ inline constexpr const char* kCloseWord = "close";
 // a command line; the program's own path is not one of them, so a launcher installed
 // under a folder whose name ends in "close" still starts.
 bool AsksToClose(const std::vector<std::string>& arguments);
+
+// The words answered without an icon: "--version" and "--help" print and end, a
+// command line that asks to close ends the running launcher. The program's exit code
+// then; nothing when the launcher is to run.
+std::optional<int> AnswerWithoutIcon(const std::vector<std::string>& arguments);
 
 }  // namespace tray

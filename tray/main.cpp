@@ -8,10 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "NorvaleVersion.h"
 #include "platform/Folders.h"
 #include "tray/CardWatch.h"
 #include "tray/CommandLine.h"
@@ -20,14 +20,6 @@
 #include "tray/TrayIcon.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: Norvale_TrayApp [close | --help | --version]\n"
-    "Shows Norvale's icon in the notification area and starts Norvale when asked, or by\n"
-    "itself when the card of a supported vehicle is inserted.\n"
-    "  (nothing)  end a launcher of this user that is running and take its place\n"
-    "  close      end the running launcher and start nothing\n"
-    "  --help, --version   this text, or the version\n";
 
 // Ends the loop from any thread (the socket's listener asks from its own).
 void QuitSoon() {
@@ -65,21 +57,12 @@ gboolean OnStopSignal(gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && arguments[0] == "--version") return PrintNorvaleVersion("Norvale_TrayApp");
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        return std::fputs(kUsage, stdout) < 0 ? 1 : 0;
-    }
-    const std::string name = tray::LauncherInstance::DefaultName();
-    if (tray::AsksToClose(arguments)) {
-        tray::LauncherInstance::CloseRunning(name);
-        return 0;
-    }
+    if (const std::optional<int> done = tray::AnswerWithoutIcon({argv + 1, argv + argc})) return *done;
     if (!OpenDisplayWithoutGl(argc, argv)) {
         std::fprintf(stderr, "Norvale_TrayApp: no desktop to show the icon on (DISPLAY)\n");
         return 1;
     }
-    tray::LauncherInstance instance(name, QuitSoon);
+    tray::LauncherInstance instance(tray::LauncherInstance::DefaultName(), QuitSoon);
     if (!instance.TakeOver()) {
         std::fprintf(stderr, "Norvale_TrayApp: the running launcher did not give way\n");
         return 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 
@@ -62,12 +64,14 @@ TEST(CardCheck, NoVersionFileOrNoFileAtThePathStartsNothing) {
     EXPECT_FALSE(tray::IsSupportedCard(card.path())) << "a folder at the file's path";
 }
 
+#ifndef _WIN32
 TEST(CardCheck, FifoAtThePathIsRefusedWithoutWaitingForAWriter) {
     test::TempDir card;
     std::filesystem::create_directories(card / "swversion");
     ASSERT_EQ(mkfifo((card / "swversion/swversion.info").c_str(), 0600), 0);
     EXPECT_FALSE(tray::IsSupportedCard(card.path()));
 }
+#endif
 
 TEST(CardCheck, HugeFileIsReadOnlyAtItsStart) {
     test::TempDir card;

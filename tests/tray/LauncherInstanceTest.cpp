@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -17,7 +20,12 @@ using tray::LauncherInstance;
 
 namespace {
 
-std::string UniqueName() { return "norvale-tray-test." + std::to_string(getpid()) + "." + std::to_string(rand()); }
+std::string UniqueName() {
+    return "norvale-tray-test." + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "." +
+           std::to_string(rand());
+}
+
+#ifndef _WIN32
 
 // Runs `body` in a child process as the user "nobody"; its exit code, or -1.
 template <typename Body>
@@ -48,6 +56,8 @@ int SendRawClose(const std::string& name) {
     close(fd);
     return answered ? 0 : 1;
 }
+
+#endif
 
 }  // namespace
 
@@ -85,6 +95,8 @@ TEST(LauncherInstance, OtherRequestsDoNotCloseIt) {
     EXPECT_TRUE(LauncherInstance::CloseRunning(name));
 }
 
+// The user checks: a process of another user, on the socket itself.
+#ifndef _WIN32
 TEST(LauncherInstance, AnotherUsersCloseRequestIsRefused) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     const std::string name = UniqueName();
@@ -128,3 +140,4 @@ TEST(LauncherInstance, NameHeldByAnotherUserIsNotTakenOver) {
     waitpid(holder, &status, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
+#endif
