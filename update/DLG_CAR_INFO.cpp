@@ -631,8 +631,9 @@ void DLG_CAR_INFO::OnTick() {
         default: break;
     }
     // While a job runs the busy animation moves every tick; a settled screen (ready, a
-    // finished download or copy) is drawn again only when its state changes.
-    if (BusyShown() || state != m_tickedState) Invalidate();
+    // paused download, a finished download or copy) is drawn again only when its state
+    // changes or an event or input marks it.
+    if (BusyMoves() || state != m_tickedState) Invalidate();
     m_tickedState = state;
 }
 
@@ -704,9 +705,13 @@ bool DLG_CAR_INFO::BusyShown() const {
     }
 }
 
+bool DLG_CAR_INFO::BusyMoves() const {
+    return BusyShown() && m_machine.State() != CURRENT_STATE_DOWNLOAD_PAUSE;
+}
+
 void DLG_CAR_INFO::AdvanceBusy() {
     const int frames = m_busy.Width() / kBusyCell;
-    if (!BusyShown() || frames <= 0 || m_machine.State() == CURRENT_STATE_DOWNLOAD_PAUSE) return;
+    if (!BusyMoves() || frames <= 0) return;
     m_busyFrame = (m_busyFrame + 1) % frames;
 }
 

@@ -162,6 +162,8 @@ private:
     // The busy animation moves on one picture, in the states that show it.
     void AdvanceBusy();
     bool BusyShown() const;
+    // Shown and moving: a paused download shows the animation standing still.
+    bool BusyMoves() const;
     void DrawPanel(XDC* dc);
     void DrawPicture(XDC* dc);
     void DrawProgress(XDC* dc);

@@ -369,6 +369,32 @@ TEST_F(UpdateScreenTest, AReadyScreenPresentsNothingWhileInputCardsAndADownloadD
     EXPECT_TRUE(test::WaitForDownloadJob(2000));
 }
 
+// A paused download shows nothing moving: once the worker has left and the screen shows
+// "이어받기", ticks present nothing; resuming starts the busy animation again.
+TEST_F(UpdateScreenTest, APausedDownloadPresentsNothingUntilItResumes) {
+    std::atomic<bool> holdFirst{true};
+    auto h = OpenTwoFiles(holdFirst);
+    DLG_CAR_INFO* screen = g_pUpdateScreen;
+    ClickStart(*h);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().Progress().curFileName == "a.bin"; }));
+
+    h->Click(kStartX, kStartY);
+    ASSERT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_PAUSE);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
+    ASSERT_TRUE(test::WaitForDownloadJob(2000));
+    h->PresentsOver(1);  // the worker's last event, if it came after the button
+    EXPECT_EQ(h->PresentsOver(40), 0u) << "ten seconds of a paused download";
+
+    ClickStart(*h);  // resume; the worker holds the first file again
+    ASSERT_EQ(screen->GetUpdateState(), CURRENT_STATE_DOWNLOAD_RESUME);
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->Machine().LastWorkerEvent() == 41; }));
+    EXPECT_EQ(h->PresentsOver(8), 8u) << "the busy animation moves again";
+
+    h->Click(kStartX, kStartY);  // pause, and let the worker leave
+    ASSERT_TRUE(TickUntil(*h, [&] { return screen->m_actionCc.TestItemFlags(DLG_CAR_INFO::kStartButton, UI_ENABLED); }));
+    EXPECT_TRUE(test::WaitForDownloadJob(2000));
+}
+
 // Keys: Enter presses the start button while no button has the focus, Tab walks the
 // usable buttons, Space presses the focused one; a mouse click leaves no focus behind.
 TEST_F(UpdateScreenTest, KeysPressTheStartButtonAndAClickLeavesNoFocus) {
