@@ -8,6 +8,8 @@ pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 # Update service client and the reference update server
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
+# The self-update's Ed25519 signature (the same library on Windows)
+pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
 find_package(ZLIB REQUIRED)
 # CRC-32 of downloaded files (carry-less-multiply folding)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)

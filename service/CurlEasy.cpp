@@ -1,13 +1,11 @@
 #include "service/CurlEasy.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include "service/CurlEasyExtraCa.h"
 #include "service/UrlHelpers.h"
 
 namespace {
@@ -17,15 +15,6 @@ NetworkLimits g_limits;
 
 // How often an idle transfer looks at its stop condition.
 constexpr int kStopPollMs = 50;
-
-// Adds the CA file of NORVALE_CA_FILE to the system's store that libcurl loaded.
-CURLcode AddExtraCa(CURL*, void* sslContext, void*) {
-    const char* file = std::getenv("NORVALE_CA_FILE");
-    if (!file || !*file) return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || X509_STORE_load_locations(store, file, nullptr) != 1) return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
-}
 
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -77,7 +66,7 @@ CurlEasy::CurlEasy(const char* userAgent, StopCondition stop)
     curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle_, CURLOPT_SSL_CTX_FUNCTION, AddExtraCa);
+    TrustExtraCa(handle_);
     ApplyLimits();
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CurlEasy::OnProgress);

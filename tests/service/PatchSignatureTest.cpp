@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/PatchSignature.h"
+#include "service/PatchSignatureKey.h"
 #include "tests/service/PatchSigning.h"
 #include "tests/service/ServerFixture.h"
 
@@ -72,6 +73,35 @@ TEST_F(PatchSignatureTest, TheDemoPatchVerifiesWithTheKeyMakeDemoMadeOrWasGiven)
         EXPECT_EQ(Check(test::StagedReleaseKey(), patch, test::ReadFile(demo / "down/patch.exe.sig")),
                   kSignatureMismatch);
     }
+}
+
+// The key read from the PEM file is the one the openssl tool finds in it; a file that is
+// not one whole Ed25519 public key block gives none.
+TEST_F(PatchSignatureTest, ReadsTheRawKeyOfAPemPublicKey) {
+    const auto raw = test::RunCommand("openssl pkey -pubin -in " + test::OtherPublicKey() + " -outform DER | tail -c 32");
+    const auto key = ReadEd25519PublicKey(test::OtherPublicKey());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(std::string(key->begin(), key->end()), raw.output);
+
+    const std::string pem = test::ReadFile(test::OtherPublicKey());
+    std::string crlf;
+    for (char c : pem) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string body = pem.substr(pem.find('\n') + 1, 60);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool readable;
+    } cases[] = {
+        {"as written", pem, true},
+        {"CRLF lines", crlf, true},
+        {"no end line", pem.substr(0, pem.find("-----END")), false},
+        {"bad character", "-----BEGIN PUBLIC KEY-----\n" + body.substr(0, 20) + "*" + body.substr(21) +
+                              "\n-----END PUBLIC KEY-----\n", false},
+        {"key cut short", "-----BEGIN PUBLIC KEY-----\n" + body.substr(0, 56) + "\n-----END PUBLIC KEY-----\n",
+         false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseEd25519PublicKey(c.text).has_value(), c.readable) << c.what;
 }
 
 }  // namespace
