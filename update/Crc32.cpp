@@ -1,7 +1,5 @@
 #include "update/Crc32.h"
 
-#include <isa-l/crc.h>
-
 #include <array>
 
 namespace {
@@ -19,11 +17,6 @@ constexpr std::array<std::uint32_t, 256> MakeTable() {
 constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
-
-std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
-    if (size == 0) return crc;
-    return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);
-}
 
 std::uint32_t Crc32Bytewise(std::uint32_t crc, const void* data, std::size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
