@@ -12,9 +12,9 @@
 #include "frame/StartupSettings.h"
 #include "frame/Workers.h"
 #include "platform/Folders.h"
-#include "platform/SdlWindowHost.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowHost.h"
 #include "uikit/ImageLog.h"
 #include "uikit/Paths.h"
 #include "uikit/Surface.h"
@@ -125,9 +125,8 @@ bool CTelvio_App::LoadSkinAndSharedImages() {
 
 bool CTelvio_App::OpenWindowHost(std::string& error) {
     if (host_) return true;
-    auto host = std::make_unique<platform::SdlWindowHost>();
-    if (!host->Open(error)) return false;
-    host_ = std::move(host);
+    host_ = platform::CreateWindowHost(error);
+    if (!host_) return false;
     platform::WindowHost::SetCurrent(host_.get());
     // SIGTERM and SIGINT end the program from every state: an open message box answers
     // as cancelled and the exit goes on without a question.

@@ -56,8 +56,4 @@ private:
 // DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplayEnvironment();
 
-// A plain error message before the program's own windows exist: standard error, and a
-// system message box when a display is there.
-void ShowPlainMessage(const char* caption, const char* text);
-
 }  // namespace platform

@@ -60,8 +60,4 @@ private:
     std::map<WindowId, std::unique_ptr<NativeWindow>> native_;
 };
 
-// A plain error message before the program's own windows exist: standard error and a
-// system message box.
-void ShowPlainMessage(const char* caption, const char* text);
-
 }  // namespace platform

@@ -210,4 +210,12 @@ private:
     bool refusing_ = false;
 };
 
+// Makes this system's window host (SDL on Linux, Win32 on Windows) and opens it; null,
+// with the reason in error, when there is no display to show windows on.
+std::unique_ptr<WindowHost> CreateWindowHost(std::string& error);
+
+// A plain error message before the program's own windows exist: standard error, and the
+// system's message box when a display is there.
+void ShowPlainMessage(const char* caption, const char* text);
+
 }  // namespace platform
