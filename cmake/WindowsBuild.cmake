@@ -20,9 +20,10 @@ add_subdirectory(tools/uibpack)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).
 set(NORVALE_INSTALL_APPDIR .)
 add_subdirectory(skin)
-# The tray launcher, with the programs' icon.
+# The tray launcher and the settings tool, with the programs' icon.
 include(packaging/windows/ProgramIcon.cmake)
 add_subdirectory(tray)
+add_subdirectory(tools/settings)
 
 if(NORVALE_BUILD_TESTS)
   enable_testing()

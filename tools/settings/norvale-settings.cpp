@@ -1,5 +1,6 @@
-// norvale-settings: reads and changes Norvale's settings from the command line, on the
-// same settings file the program reads (locked and written atomically).
+// norvale-settings: reads and changes Norvale's settings from the command line, where the
+// program reads them: the settings file (locked and written atomically), or on Windows the
+// registry under the current user.
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,6 +13,9 @@
 
 #include "NorvaleVersion.h"
 #include "platform/SettingsStore.h"
+#ifdef _WIN32
+#include "platform/WideText.h"
+#endif
 
 namespace {
 
@@ -32,9 +36,24 @@ void PrintUsage(FILE* out) {
         "\n"
         "Settings used by Norvale: UPDATE_SERVER_URL (host[:port] of the update server),\n"
         "SSL (\"0\" for http), MODE, DOWNLOAD_PATH, UUID, IS_DW_MAP and IS_DW_SW (numbers).\n"
+#ifdef _WIN32
+        "They live in the registry under HKEY_CURRENT_USER\\Software\\Norvale\\Updater\\reserved;\n"
+        "NORVALE_SETTINGS_FILE or --file names a key under HKEY_CURRENT_USER to keep them\n"
+        "below instead.\n",
+#else
         "The file is $XDG_CONFIG_HOME/Norvale/settings.reg unless NORVALE_SETTINGS_FILE or\n"
         "--file names another.\n",
+#endif
         out);
+}
+
+// Where the settings are: the file, or on Windows the registry key.
+std::string Location(const platform::SettingsStore& store) {
+#ifdef _WIN32
+    return "HKEY_CURRENT_USER\\" + (store.File().empty() ? "" : store.File() + "\\") + kKey;
+#else
+    return store.File();
+#endif
 }
 
 std::string Describe(const platform::SettingValue& value) {
@@ -61,7 +80,7 @@ int Load(const platform::SettingsStore& store, platform::SettingsDocument& doc) 
     auto status = store.Load(doc, &error);
     if (status == platform::SettingsStore::LoadStatus::Unreadable ||
         status == platform::SettingsStore::LoadStatus::Malformed)
-        return Fail(store.File() + " is " + platform::ToString(status) + (error.empty() ? "" : ": " + error));
+        return Fail(Location(store) + " is " + platform::ToString(status) + (error.empty() ? "" : ": " + error));
     return 0;
 }
 
@@ -98,14 +117,11 @@ int Change(const platform::SettingsStore& store, const std::function<bool(platfo
         },
         &error);
     if (!found) return Fail(what);
-    if (!ok) return Fail("cannot change " + store.File() + (error.empty() ? "" : ": " + error));
+    if (!ok) return Fail("cannot change " + Location(store) + (error.empty() ? "" : ": " + error));
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int Run(std::vector<std::string> args) {
     std::string file = platform::SettingsStore::DefaultFile();
     if (args.size() >= 2 && args[0] == "--file") {
         file = args[1];
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
     platform::SettingsStore store(file);
     const std::string& command = args[0];
     if (command == "list" && args.size() == 1) return List(store);
-    if (command == "path" && args.size() == 1) return std::printf("%s\n", store.File().c_str()) < 0;
+    if (command == "path" && args.size() == 1) return std::printf("%s\n", Location(store).c_str()) < 0;
     if (command == "get" && args.size() == 2) return Get(store, args[1]);
     if (command == "delete" && args.size() == 2) {
         return Change(store, [&](platform::SettingsKey& key) { return key.erase(args[1]) == 1; },
@@ -142,3 +158,17 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the system gives them (UTF-16), so that values in any script arrive
+// whole, whatever the console's code page.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(platform::Narrow(argv[i]));
+    return Run(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return Run({argv + 1, argv + argc}); }
+#endif
