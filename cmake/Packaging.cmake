@@ -1,3 +1,11 @@
+# Windows: one installer (`cpack -G NSIS` in build-windows, makensis from Debian's nsis)
+# that puts Norvale and its resources under Program Files, with a Start menu entry, the
+# tray launcher started at log-on and an uninstaller.
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/packaging/windows/Installer.cmake)
+  return()
+endif()
+
 # Two Debian packages from one build (`cpack -G DEB` in the build folder):
 #   norvale         the program with its resources, launcher, settings tool, desktop files
 #   norvale-server  the reference update server with its service, and uibpack

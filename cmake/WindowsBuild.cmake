@@ -5,6 +5,8 @@ include(cmake/WindowsDependencies.cmake)
 # Windows 7 and later; the wide (UTF-16) entry points of every Windows call.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
+# What the installer packs; the server's tools name their own component.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME norvale)
 set(NORVALE_STAGE_DIR ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${NORVALE_STAGE_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
@@ -29,3 +31,6 @@ if(NORVALE_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests)
 endif()
+
+# The installer (cpack -G NSIS in build-windows), of whatever programs are built.
+include(cmake/Packaging.cmake)
