@@ -16,6 +16,15 @@ namespace {
 constexpr const char* kDiskFullMessage = "디스크가 가득 찼습니다. 디스크를 정리 후 다운로드를 시도하세요.";
 constexpr auto kLongestHold = std::chrono::milliseconds(100);
 
+// The write failed for want of room: the disk, the user's quota (a system without quotas
+// has no number for it) or the largest file allowed.
+bool IsDiskFull(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC || error == EFBIG;
+}
+
 }  // namespace
 
 DownloadBlocks::DownloadBlocks(const DownloadControl& control, std::FILE* file, std::string path, std::string fileName,
@@ -131,7 +140,7 @@ void DownloadBlocks::Pause() {
 void DownloadBlocks::WriteFailed(int error) {
     TraceLog("[Download][ERR] write %s : %s\n", path_.c_str(), std::strerror(error));
     DebugLog("[Download][ERR] write %s : %s[%d]", path_.c_str(), std::strerror(error), __LINE__);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
+    if (IsDiskFull(error)) ServiceMessageBox(kDiskFullMessage, nullptr, 0);
     control_.Send(kEventPause, 0, 0, nullptr);
     Pause();
 }

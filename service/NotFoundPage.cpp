@@ -1,7 +1,5 @@
 #include "service/NotFoundPage.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +23,7 @@ bool AnySet(Bytes mask) {
 }
 
 bool Contains(std::string_view data, std::string_view text) {
-    return ::memmem(data.data(), data.size(), text.data(), text.size()) != nullptr;
+    return data.find(text) != std::string_view::npos;
 }
 
 bool StartsAt(std::string_view data, size_t at, std::string_view text) {

@@ -57,7 +57,7 @@ bool SendOne(const fs::path& report, std::string& token) {
     if (body) SendResultReport(*body, token, taken);
     if (taken) {
         platform::RemoveFile(claimed.string());
-        LOG_BOTH("kept result report sent: %s", report.filename().c_str());
+        LOG_BOTH("kept result report sent: %s", report.filename().string().c_str());
     } else {
         fs::rename(claimed, report, ec);
     }
