@@ -4,6 +4,10 @@ include(cmake/WindowsDependencies.cmake)
 
 # Windows 7 and later; the wide (UTF-16) entry points of every Windows call.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# Debian's mingw GCC 12 reports a false overlap (-Wrestrict) inside std::string at -O3
+# where a literal is put before a string ("|" + std::to_string(n)), GCC bug 105329; the
+# Linux build keeps the warning.
+target_compile_options(norvale_warnings INTERFACE -Wno-restrict)
 
 # What the installer packs; the server's tools name their own component.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME norvale)
@@ -15,6 +19,9 @@ set(NORVALE_VERSION ${PROJECT_VERSION}.${NORVALE_BUILD_NUMBER})
 configure_file(cmake/NorvaleVersion.h.in ${CMAKE_BINARY_DIR}/generated/NorvaleVersion.h @ONLY)
 add_library(norvale_version INTERFACE)
 target_include_directories(norvale_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# The public key a self-update patch must be signed with, among the resources.
+include(cmake/ReleaseKey.cmake)
 
 add_subdirectory(platform)
 add_subdirectory(uikit)

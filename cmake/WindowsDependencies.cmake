@@ -14,6 +14,8 @@ find_file(NORVALE_FONT_FILE NanumGothic.ttf PATHS /usr/share/fonts/truetype/nanu
   NO_CMAKE_FIND_ROOT_PATH)
 
 # norvale_windows_library(TARGET HEADER NAMES lib... [INCLUDE_SUFFIX dir] [LINK targets...])
+# Debian's mingw libraries come with their import libraries (.dll.a) beside the static
+# ones: NAMES gives the static file by its full name.
 function(norvale_windows_library target header)
   cmake_parse_arguments(L "" "" "NAMES;INCLUDE_SUFFIX;LINK" ${ARGN})
   string(MAKE_C_IDENTIFIER ${target} id)
@@ -35,3 +37,11 @@ norvale_windows_library(aggfontfreetype_pic agg_font_freetype.h NAMES aggfontfre
   LINK PkgConfig::FREETYPE)
 norvale_windows_library(PNG::PNG png.h NAMES png16_static png16 png LINK ZLIB::ZLIB)
 norvale_windows_library(PkgConfig::LIBJPEG jpeglib.h NAMES jpeg)
+
+# HTTP: libcurl with Schannel, static (its header then declares nothing as imported).
+norvale_windows_library(CURL::libcurl curl/curl.h NAMES libcurl.a curl LINK ZLIB::ZLIB ws2_32 crypt32 bcrypt advapi32)
+target_compile_definitions(CURL::libcurl INTERFACE CURL_STATICLIB)
+
+# The self-update's signature check: Debian's mingw libgcrypt and its error library.
+norvale_windows_library(norvale_gpg_error gpg-error.h NAMES libgpg-error.a LINK ws2_32)
+norvale_windows_library(PkgConfig::GCRYPT gcrypt.h NAMES libgcrypt.a LINK norvale_gpg_error)
