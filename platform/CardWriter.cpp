@@ -7,28 +7,13 @@
 #include <cerrno>
 
 #include "platform/CopyData.h"
+#include "platform/RelativeNames.h"
 
 namespace platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kOpenFolders = 64;  // a list keeps the files of a folder together
-
-// The names of a path below the root; false for a "." or ".." name, which could leave
-// the folder the path names.
-bool SplitNames(const std::string& relative, std::vector<std::string>& names) {
-    std::string name;
-    for (const char c : relative + "/") {
-        if (c != '/' && c != '\\') {
-            name += c;
-            continue;
-        }
-        if (name == "." || name == "..") return false;
-        if (!name.empty()) names.push_back(std::move(name));
-        name.clear();
-    }
-    return !names.empty();
-}
 
 // Opens a folder below `parent` without following a link, making it when it is missing.
 UniqueFd OpenFolder(int parent, const std::string& name, bool create) {

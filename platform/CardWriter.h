@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/FileCopy.h"
+#ifndef _WIN32
 #include "platform/UniqueFd.h"
+#endif
 
 namespace platform {
 
@@ -30,7 +32,11 @@ struct CardCopy {
 class CardWriter {
 public:
     explicit CardWriter(const std::string& root);
+#ifdef _WIN32
+    bool IsOpen() const { return open_; }
+#else
     bool IsOpen() const { return root_.get() >= 0; }
+#endif
 
     // Copies `src` to `relative` below the root ("/" or "\" between names), calling
     // `progress` as CopyFileWithProgress does. A copy of `expectedSize` bytes takes the
@@ -51,6 +57,18 @@ public:
     bool ReadBack(const std::string& relative, const std::function<bool(const void* data, std::size_t size)>& block);
 
 private:
+#ifdef _WIN32
+    // Windows: the folders on the way are checked by name each time (no folder is held
+    // open, so the card can be ejected while the writer lives); the flush takes the files
+    // one by one, since a volume's flush needs an administrator.
+    // The folder that holds `names` minus its last, made when `create`; false when it
+    // cannot be reached without a link (errno tells why).
+    bool FolderOf(const std::vector<std::string>& names, bool create, std::wstring& folder) const;
+
+    std::string root_;
+    bool open_ = false;
+    std::vector<std::string> unflushed_;  // files copied since the last Flush
+#else
     // The open folder that holds `names` minus its last, made when `create`; -1 when it
     // cannot be reached without a link (errno tells why).
     int FolderOf(const std::vector<std::string>& names, bool create);
@@ -59,6 +77,7 @@ private:
 
     UniqueFd root_;
     std::map<std::string, UniqueFd> folders_;  // folders opened so far, by their path below the root
+#endif
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/CopyBlocks.h"
+
 namespace platform {
 namespace {
 
@@ -54,36 +56,19 @@ Step BufferBlock(int in, int out, char* buffer, std::uint64_t& done) {
 
 CopyOutcome CopyFileData(int in, int out, std::uint64_t total, const CopyProgress& progress, std::uint64_t& done) {
     std::unique_ptr<char[]> buffer;
-    done = 0;
     std::uint64_t written = 0;  // bytes whose writeback has started
-    bool quiet = false;
-    bool called = false;
-    for (;;) {
-        const std::uint64_t start = done;
+    return RunCopyBlocks(total, progress, done, [&] {
         Step step = buffer ? BufferBlock(in, out, buffer.get(), done) : KernelBlock(in, out, done);
-        // The size read at the start ends the copy without one more call that answers 0;
-        // a file that shrank meanwhile ends at its end.
-        if (step == Step::More && done >= total) step = Step::End;
+        if (step == Step::Unsupported) {
+            buffer = std::make_unique<char[]>(kBlockSize);
+            step = BufferBlock(in, out, buffer.get(), done);
+        }
         if (done >= kWritebackFrom && done > written) {
             ::sync_file_range(out, static_cast<off_t>(written), static_cast<off_t>(done - written), SYNC_FILE_RANGE_WRITE);
             written = done;
         }
-        if (step == Step::Unsupported) {
-            buffer = std::make_unique<char[]>(kBlockSize);
-            continue;
-        }
-        if (step == Step::Error) return CopyOutcome::Failed;
-        // A file that ends exactly on a block was already reported at its last block.
-        if (step == Step::End && called && done == start) break;
-        called = true;
-        if (progress && !quiet) {
-            CopyAnswer answer = progress(total < done ? done : total, done);
-            if (answer == CopyAnswer::Stop) return CopyOutcome::Stopped;
-            quiet = answer == CopyAnswer::Quiet;
-        }
-        if (step == Step::End) break;
-    }
-    return CopyOutcome::Copied;
+        return step == Step::More ? CopyStep::More : step == Step::End ? CopyStep::End : CopyStep::Error;
+    });
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 #include "platform/UniqueFd.h"
+#endif
 
 namespace platform {
 
@@ -30,7 +32,9 @@ bool SyncFolder(const std::string& folder);
 // dropped from the cache before reading), handing each block to `block`; false on a
 // read error or when `block` answers false.
 bool ReadUncached(const std::string& path, const std::function<bool(const void* data, std::size_t size)>& block);
+#ifndef _WIN32
 // The same for a file already open (read-only; false when it is not a regular file).
 bool ReadUncached(UniqueFd file, const std::function<bool(const void* data, std::size_t size)>& block);
+#endif
 
 }  // namespace platform

@@ -8,33 +8,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/RelativeNames.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// Strict: every component must name an entry. Otherwise empty and "." components are
-// passed over (a folder to make may be written "NAVI//VX" or "./NAVI").
-bool SplitComponents(const std::string& relative, std::vector<std::string>& parts, bool strict = true) {
-    if ((strict && relative.empty()) || (!relative.empty() && (relative[0] == '/' || relative[0] == '\\'))) return false;
-    std::string part;
-    for (size_t i = 0; i <= relative.size(); ++i) {
-        if (i == relative.size() || relative[i] == '/' || relative[i] == '\\') {
-            if (part == "..") return false;
-            if (part.empty() || part == ".") {
-                if (strict) return false;
-            } else {
-                parts.push_back(part);
-            }
-            part.clear();
-        } else {
-            part += relative[i];
-        }
-    }
-    return true;
-}
 
 bool RemoveContents(int folder);
 

@@ -24,6 +24,8 @@ public:
     // CreateFile answers INVALID_HANDLE_VALUE, most others nullptr: both mean none.
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
+    // Hands the handle to a new owner (a C runtime descriptor, say).
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     void reset() {
         if (valid()) CloseHandle(handle_);
         handle_ = nullptr;

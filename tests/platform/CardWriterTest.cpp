@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/FailingMedium.h"
+#endif
 #include "tests/TestSupport.h"
+#include "tests/platform/TestLinks.h"
 
 // Copies onto a card folder through CardWriter, with links on the card that lead off it.
 namespace {
@@ -69,7 +72,8 @@ TEST_F(CardWriterTest, CopiesATreeWithItsTimesFlushesItAndReadsItBack) {
                  {"/empty.txt", 0}, {"NAVI//VX/one.dat", 1}, {"QRTZ_Navi.apk", (1 << 20)}};
     platform::CardWriter writer(card);
     ASSERT_TRUE(writer.IsOpen());
-    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    // Whole seconds: Windows keeps file times in steps of 100 ns.
+    const auto past = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     std::uint32_t seed = 1;
     for (const auto& f : files) {
         const std::string src = dir / ("src" + std::to_string(seed));
@@ -99,42 +103,44 @@ TEST_F(CardWriterTest, CopiesATreeWithItsTimesFlushesItAndReadsItBack) {
 
 // Whatever link the card holds, the copy writes below the card only: a linked folder on
 // the way fails the file, a link or a file linked elsewhere at its place is replaced.
+// (A case whose symbolic link this system cannot make, as under Wine, is passed over.)
 TEST_F(CardWriterTest, NeverWritesThroughALink) {
     const struct {
         const char* name;
         const char* relative;
-        std::function<void(const std::string& card, const std::string& outside)> prepare;
+        std::function<bool(const std::string& card, const std::string& outside)> prepare;
         bool copied;
     } cases[] = {
-        {"a linked folder", "EXTRA/evil.dat", [](auto& c, auto& o) { fs::create_directory_symlink(o, c + "/EXTRA"); },
+        {"a linked folder", "EXTRA/evil.dat", [](auto& c, auto& o) { return test::MakeSymlink(o, c + "/EXTRA", true); },
          false},
         {"a linked folder deeper down", "NAVI/VX/DATA/evil.dat",
          [](auto& c, auto& o) {
              fs::create_directories(c + "/NAVI");
-             fs::create_directory_symlink(o, c + "/NAVI/VX");
+             return test::MakeSymlink(o, c + "/NAVI/VX", true);
          },
          false},
         {"a link at the file's place", "NAVI/victim.dat",
          [](auto& c, auto& o) {
              fs::create_directories(c + "/NAVI");
-             fs::create_symlink(o + "/victim.dat", c + "/NAVI/victim.dat");
+             return test::MakeSymlink(o + "/victim.dat", c + "/NAVI/victim.dat", false);
          },
          true},
         {"a hard link at the file's place", "NAVI/victim.dat",
          [](auto& c, auto& o) {
              fs::create_directories(c + "/NAVI");
              fs::create_hard_link(o + "/victim.dat", c + "/NAVI/victim.dat");
+             return true;
          },
          true},
-        {"a climb out of the card", "NAVI/../../outside/evil.dat", [](auto&, auto&) {}, false},
-        {"a folder at the file's place", "NAVI", [](auto& c, auto&) { fs::create_directories(c + "/NAVI/keep"); },
-         false},
+        {"a climb out of the card", "NAVI/../../outside/evil.dat", [](auto&, auto&) { return true; }, false},
+        {"a folder at the file's place", "NAVI",
+         [](auto& c, auto&) { return fs::create_directories(c + "/NAVI/keep"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(card);
         fs::create_directories(card);
-        c.prepare(card, outside);
+        if (!c.prepare(card, outside)) continue;
         platform::CardWriter writer(card);
         EXPECT_EQ(Copy(writer, "evil", c.relative), c.copied ? CopyOutcome::Copied : CopyOutcome::Failed);
         EXPECT_TRUE(writer.Flush());
@@ -152,7 +158,7 @@ TEST_F(CardWriterTest, NeverWritesThroughALink) {
 
 // The card's root itself may be reached through a link (a mount point under /media).
 TEST_F(CardWriterTest, TheRootMayBeALink) {
-    fs::create_directory_symlink(card, dir / "media");
+    if (!test::MakeSymlink(card, dir / "media", true)) GTEST_SKIP() << "no symbolic links here";
     platform::CardWriter writer(dir / "media");
     ASSERT_EQ(Copy(writer, "data", "NAVI/a.dat"), CopyOutcome::Copied);
     EXPECT_EQ(test::ReadFile(card + "/NAVI/a.dat"), "data");
@@ -173,6 +179,7 @@ TEST_F(CardWriterTest, AStoppedOrFailedCopyLeavesNothingAtItsPlace) {
     EXPECT_FALSE(fs::exists(card + "/NAVI/x.dat"));
 }
 
+#ifndef _WIN32
 // A medium that takes the writes into the cache and fails to store them: the one flush
 // says so, and the file's own flush tells which file it was.
 TEST_F(CardWriterTest, AFileThatCannotBeStoredFailsTheFlush) {
@@ -183,3 +190,4 @@ TEST_F(CardWriterTest, AFileThatCannotBeStoredFailsTheFlush) {
     EXPECT_FALSE(writer.Flush());
     EXPECT_FALSE(writer.FlushFile("NAVI/big.dat"));
 }
+#endif

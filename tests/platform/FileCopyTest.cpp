@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/FailingMedium.h"
+#endif
 #include "tests/TestSupport.h"
+#include "tests/platform/TestLinks.h"
 
 namespace fs = std::filesystem;
 using platform::CopyAnswer;
@@ -76,15 +81,19 @@ TEST_F(FileCopyTest, CopiesContentOfEverySizeAndReportsItsEnd) {
 TEST_F(FileCopyTest, OverwritesALongerFileWithMode0644) {
     test::WriteFile(dir / "src", "new");
     test::WriteFile(dir / "dst", std::string(100000, 'x'));
+#ifndef _WIN32
     ::chmod((dir / "dst").c_str(), 0600);
     ::umask(022);
+#endif
     ASSERT_EQ(CopyFileWithProgress(dir / "src", dir / "dst", nullptr), CopyOutcome::Copied);
     EXPECT_EQ(test::ReadFile(dir / "dst"), "new");
     fs::remove(dir / "dst");
     ASSERT_EQ(CopyFileWithProgress(dir / "src", dir / "dst", nullptr), CopyOutcome::Copied);
+#ifndef _WIN32  // Windows files have no mode bits
     struct stat st {};
     ASSERT_EQ(::stat((dir / "dst").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST_F(FileCopyTest, StopEndsTheCopyAndLeavesNoPartialFile) {
@@ -110,16 +119,23 @@ TEST_F(FileCopyTest, QuietEndsTheCallsButNotTheCopy) {
 TEST_F(FileCopyTest, RefusesDestinationsThatAreNotAPlainFile) {
     test::WriteFile(dir / "src", "data");
     test::WriteFile(dir / "target", "keep");
-    fs::create_symlink(dir / "target", dir / "link");
+    const bool linked = test::MakeSymlink(dir / "target", dir / "link", false);  // not under Wine
     fs::create_directory(dir / "folder");
+    std::vector<std::string> refused = {"folder", "src"};
+    if (linked) refused.push_back("link");
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    for (const char* dst : {"link", "folder", "fifo", "src"}) {
+    refused.push_back("fifo");
+#endif
+    for (const std::string& dst : refused) {
         SCOPED_TRACE(dst);
         EXPECT_EQ(CopyFileWithProgress(dir / "src", dir / dst, nullptr), CopyOutcome::Failed);
     }
     // Neither the link's target nor the source itself was touched.
     EXPECT_EQ(test::ReadFile(dir / "target"), "keep");
-    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    if (linked) {
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
     EXPECT_EQ(test::ReadFile(dir / "src"), "data");
 }
 
@@ -131,6 +147,7 @@ TEST_F(FileCopyTest, FailsOnAMissingSourceOrFolder) {
     EXPECT_FALSE(fs::exists(dir / "dst"));
 }
 
+#ifndef _WIN32
 // A medium that fails to store what the cache took: the copy's own flush fails it. (The
 // failed file is removed where the medium still allows it; this one turns read-only, so
 // that is not checked here.)
@@ -140,6 +157,7 @@ TEST_F(FileCopyTest, AFileThatCannotBeStoredFailsItsFlush) {
     if (!medium.Reason().empty()) GTEST_SKIP() << medium.Reason() << ": no failing flush here";
     EXPECT_EQ(CopyFileWithProgress(dir / "src", medium.Path() + "/dst", nullptr), CopyOutcome::Failed);
 }
+#endif
 
 TEST_F(FileCopyTest, ReadsBackWhatIsOnTheDisk) {
     const std::string content = Pattern((3 << 20) + 17);
@@ -157,8 +175,12 @@ TEST_F(FileCopyTest, ReadBackEndsOnErrorsAndWhenTheReaderSaysSo) {
     EXPECT_FALSE(platform::ReadUncached(dir / "file", [&](const void*, std::size_t) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
     fs::create_directory(dir / "folder");
+    std::vector<std::string> refused = {"missing", "folder"};
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    for (const char* path : {"missing", "folder", "fifo"})
+    refused.push_back("fifo");
+#endif
+    for (const std::string& path : refused)
         EXPECT_FALSE(platform::ReadUncached(dir / path, [](const void*, std::size_t) { return true; })) << path;
 }
 
