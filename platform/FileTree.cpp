@@ -84,10 +84,7 @@ bool RemoveBelow(const std::string& root, const std::string& relative, Removal w
 
 bool CreateFoldersBelow(const std::string& root, const std::string& relative) {
     std::vector<std::string> parts;
-    if (root.empty() || !SplitComponents(relative, parts, false)) {
-        errno = EINVAL;
-        return false;
-    }
+    if (!SplitFoldersToMake(root, relative, parts)) return false;
     UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) return false;
     for (const std::string& part : parts) {

@@ -73,10 +73,7 @@ bool RemoveBelow(const std::string& root, const std::string& relative, Removal w
 
 bool CreateFoldersBelow(const std::string& root, const std::string& relative) {
     std::vector<std::string> parts;
-    if (root.empty() || !SplitComponents(relative, parts, false)) {
-        errno = EINVAL;
-        return false;
-    }
+    if (!SplitFoldersToMake(root, relative, parts)) return false;
     std::wstring folder;
     return ReachRoot(root, folder) && WalkFolders(folder, parts, parts.size(), true);
 }

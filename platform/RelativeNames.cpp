@@ -1,5 +1,7 @@
 #include "platform/RelativeNames.h"
 
+#include <cerrno>
+
 namespace platform {
 
 bool SplitComponents(const std::string& relative, std::vector<std::string>& parts, bool strict) {
@@ -19,6 +21,12 @@ bool SplitComponents(const std::string& relative, std::vector<std::string>& part
         }
     }
     return true;
+}
+
+bool SplitFoldersToMake(const std::string& root, const std::string& relative, std::vector<std::string>& parts) {
+    if (!root.empty() && SplitComponents(relative, parts, false)) return true;
+    errno = EINVAL;
+    return false;
 }
 
 bool SplitNames(const std::string& relative, std::vector<std::string>& names) {
