@@ -25,6 +25,9 @@ include(cmake/ReleaseKey.cmake)
 
 add_subdirectory(platform)
 add_subdirectory(uikit)
+# The libraries of the program, from the window's frame to the update server's client.
+add_subdirectory(frame)
+add_subdirectory(service)
 add_subdirectory(tools/uibpack)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).
 set(NORVALE_INSTALL_APPDIR .)
