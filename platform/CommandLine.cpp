@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include "platform/WideText.h"
+
 namespace platform {
 namespace {
 
@@ -34,6 +36,12 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
         AppendArgument(line, arg);
     }
     return line;
+}
+
+std::wstring JoinCommandLine(const std::vector<std::string>& args) {
+    std::vector<std::wstring> wide;
+    for (const std::string& arg : args) wide.push_back(Widen(arg));
+    return JoinCommandLine(wide);
 }
 
 }  // namespace platform

@@ -9,5 +9,7 @@ namespace platform {
 // exactly these arguments: each is quoted when it is empty or holds a space, tab or
 // quote; quotes are escaped, and backslashes are doubled only where a quote follows them.
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
+// The same for arguments in UTF-8.
+std::wstring JoinCommandLine(const std::vector<std::string>& args);
 
 }  // namespace platform

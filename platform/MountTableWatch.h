@@ -5,7 +5,9 @@ namespace platform {
 
 // Tells when the mount table changed: a card was inserted or pulled, a share mounted.
 // Watches the file NORVALE_VOLUMES names when it is set (its content), else the
-// process's mount table (the kernel flags a change on it for poll()).
+// process's mount table (the kernel flags a change on it for poll()). On Windows the drive
+// letters in use and the serial of each drive's medium stand for the mount table (an empty
+// file name), and there is no descriptor to wait on: callers ask at their tick.
 class MountTableWatch {
 public:
     MountTableWatch();

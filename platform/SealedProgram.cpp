@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/UniqueFd.h"
+
 extern char** environ;
 
 // Older kernel headers lack the flag that asks for an executable memory file.
@@ -68,6 +70,14 @@ bool CopyBytes(int from, int to, std::uint64_t maxBytes, std::uint64_t& copied, 
 
 }  // namespace
 
+// The sealed memory file.
+struct SealedProgram::Hold {
+    UniqueFd fd;
+};
+
+SealedProgram::SealedProgram(std::unique_ptr<Hold> hold, const unsigned char* data, std::size_t size)
+    : hold_(std::move(hold)), data_(data), size_(size) {}
+
 bool ReplaceWithPrivateFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -99,24 +109,25 @@ std::unique_ptr<SealedProgram> SealedProgram::Copy(const std::string& path, std:
         if (map == MAP_FAILED) return error = Reason("mmap"), nullptr;
         data = static_cast<const unsigned char*>(map);
     }
-    return std::unique_ptr<SealedProgram>(new SealedProgram(copy.Release(), data, static_cast<std::size_t>(size)));
+    auto hold = std::make_unique<Hold>(Hold{UniqueFd(copy.Release())});
+    return std::unique_ptr<SealedProgram>(new SealedProgram(std::move(hold), data, static_cast<std::size_t>(size)));
 }
 
 SealedProgram::~SealedProgram() {
     if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
-    ::close(fd_);
 }
 
-bool SealedProgram::MakeExecutable() { return ::fchmod(fd_, 0700) == 0; }
+bool SealedProgram::MakeExecutable() { return ::fchmod(hold_->fd.get(), 0700) == 0; }
 
 pid_t SealedProgram::Start(const std::vector<std::string>& args, std::string& error) const {
     // The child reaches the copy through its own descriptor table: the descriptor is
     // kept open across the exec (dup2 onto itself clears close-on-exec in the child only),
     // so a script's interpreter can open it too.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = hold_->fd.get();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd_, fd_);
+    posix_spawn_file_actions_adddup2(&actions, fd, fd);
     // The program starts with no blocked signals and the usual dispositions, whatever
     // this process set for itself.
     posix_spawnattr_t attributes;

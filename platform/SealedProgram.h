@@ -35,8 +35,9 @@ public:
     pid_t Start(const std::vector<std::string>& args, std::string& error) const;
 
 private:
-    SealedProgram(int fd, const unsigned char* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
-    int fd_;
+    struct Hold;  // what keeps the copy sealed: the system's handles on it
+    SealedProgram(std::unique_ptr<Hold> hold, const unsigned char* data, std::size_t size);
+    std::unique_ptr<Hold> hold_;
     const unsigned char* data_;
     std::size_t size_;
 };
