@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -48,17 +50,22 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The host that hears Ctrl+C and Ctrl+Break on the console (the handler runs on a thread
-// of its own).
+// The host that hears Ctrl+C, Ctrl+Break and the close of the console (the handler runs
+// on a thread of its own).
 std::mutex terminateMutex;
+std::condition_variable terminateHostGone;
 Win32WindowHost* terminateHost = nullptr;
 
 BOOL WINAPI ConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    std::lock_guard<std::mutex> lock(terminateMutex);
+    const bool closing = event == CTRL_CLOSE_EVENT;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !closing) return FALSE;
+    std::unique_lock<std::mutex> lock(terminateMutex);
     if (!terminateHost) return FALSE;
     Win32WindowHost* host = terminateHost;
     host->Post([host] { host->DeliverTerminate(); });
+    // After a close the system ends the process as soon as this returns (or after five
+    // seconds): wait for the host to be gone, so the program's own ending has run.
+    if (closing) terminateHostGone.wait_for(lock, std::chrono::milliseconds(4500), [] { return terminateHost == nullptr; });
     return TRUE;
 }
 
@@ -113,6 +120,7 @@ Win32WindowHost::~Win32WindowHost() {
         if (terminateHost == this) {
             terminateHost = nullptr;
             SetConsoleCtrlHandler(ConsoleControl, FALSE);
+            terminateHostGone.notify_all();
         }
     }
     // Messages sent while the windows go find no window of the host any more.
