@@ -29,6 +29,7 @@ add_subdirectory(uikit)
 add_subdirectory(frame)
 add_subdirectory(service)
 add_subdirectory(tools/uibpack)
+add_subdirectory(tools/format)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).
 set(NORVALE_INSTALL_APPDIR .)
 add_subdirectory(skin)

@@ -6,6 +6,7 @@
 
 #include "platform/SimulatedVolumes.h"
 #include "platform/SystemVolumes.h"
+#include "platform/VolumePaths.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +18,8 @@ std::string WithoutTrailingSeparator(std::string text) {
     return text;
 }
 
-// The path in a form comparable with roots: absolute, symbolic links of its existing
-// part resolved, "." and ".." gone, no trailing separator.
+}  // namespace
+
 std::string ComparablePath(const std::string& path) {
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::path(path), ec);
@@ -27,12 +28,16 @@ std::string ComparablePath(const std::string& path) {
     return WithoutTrailingSeparator((ec ? absolute.lexically_normal() : resolved.lexically_normal()).string());
 }
 
+// Mount points are already absolute and free of links; a simulated root may be reached
+// through a link (/tmp on some systems).
+std::string ComparableRoot(const Volume& volume) {
+    return volume.simulated ? ComparablePath(volume.root) : WithoutTrailingSeparator(volume.root);
+}
+
 bool Contains(const std::string& root, const std::string& path) {
     if (root == "/") return !path.empty() && path[0] == '/';
     return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
-
-}  // namespace
 
 std::optional<FsStatistics> StatFileSystem(const std::string& folder) {
     struct statvfs st {};
@@ -53,23 +58,6 @@ std::vector<Volume> ListVolumes() {
 bool HasMedium(const Volume& volume) {
     std::error_code ec;
     return fs::is_directory(volume.root, ec);
-}
-
-const Volume* VolumeContaining(const std::vector<Volume>& volumes, const std::string& path) {
-    if (path.empty()) return nullptr;
-    const std::string wanted = ComparablePath(path);
-    const Volume* best = nullptr;
-    std::size_t bestLength = 0;
-    for (const Volume& volume : volumes) {
-        // Mount points are already absolute and free of links; a simulated root may be
-        // reached through a link (/tmp on some systems).
-        const std::string root = volume.simulated ? ComparablePath(volume.root) : WithoutTrailingSeparator(volume.root);
-        if (Contains(root, wanted) && (!best || root.size() > bestLength)) {
-            best = &volume;
-            bestLength = root.size();
-        }
-    }
-    return best;
 }
 
 }  // namespace platform

@@ -5,34 +5,13 @@
 #include <filesystem>
 
 #include "platform/SimulatedVolumes.h"
+#include "platform/VolumePaths.h"
 #include "platform/WideText.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-// The path in a form comparable with roots: absolute, links of its existing part
-// resolved, "." and ".." gone, backslashes, lower case (Windows paths ignore case), and
-// no trailing separator except after a drive ("c:\").
-std::string ComparablePath(const std::string& path) {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(Widen(path)), ec);
-    if (ec) return {};
-    fs::path resolved = fs::weakly_canonical(absolute, ec);
-    std::wstring text = (ec ? absolute.lexically_normal() : resolved.lexically_normal()).wstring();
-    for (wchar_t& c : text) {
-        if (c == L'/') c = L'\\';
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    while (text.size() > 3 && text.back() == L'\\') text.pop_back();
-    return Narrow(text);
-}
-
-bool Contains(const std::string& root, const std::string& path) {
-    if (path.compare(0, root.size(), root) != 0) return false;
-    return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
-}
 
 // The drive letters in use, as roots such as "C:\".
 std::vector<Volume> ListDrives() {
@@ -60,6 +39,29 @@ std::vector<Volume> ListDrives() {
 
 }  // namespace
 
+// Windows paths ignore case and take either separator: the comparable form has
+// backslashes and lower case, and keeps the separator after a drive ("c:\").
+std::string ComparablePath(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(Widen(path)), ec);
+    if (ec) return {};
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    std::wstring text = (ec ? absolute.lexically_normal() : resolved.lexically_normal()).wstring();
+    for (wchar_t& c : text) {
+        if (c == L'/') c = L'\\';
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    while (text.size() > 3 && text.back() == L'\\') text.pop_back();
+    return Narrow(text);
+}
+
+std::string ComparableRoot(const Volume& volume) { return ComparablePath(volume.root); }
+
+bool Contains(const std::string& root, const std::string& path) {
+    if (path.compare(0, root.size(), root) != 0) return false;
+    return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
+}
+
 std::optional<FsStatistics> StatFileSystem(const std::string& folder) {
     ULARGE_INTEGER available{}, total{};
     if (!GetDiskFreeSpaceExW(Widen(folder).c_str(), &available, &total, nullptr)) return std::nullopt;
@@ -79,21 +81,6 @@ std::vector<Volume> ListVolumes() {
 bool HasMedium(const Volume& volume) {
     std::error_code ec;
     return fs::is_directory(fs::path(Widen(volume.root)), ec);
-}
-
-const Volume* VolumeContaining(const std::vector<Volume>& volumes, const std::string& path) {
-    if (path.empty()) return nullptr;
-    const std::string wanted = ComparablePath(path);
-    const Volume* best = nullptr;
-    std::size_t bestLength = 0;
-    for (const Volume& volume : volumes) {
-        const std::string root = ComparablePath(volume.root);
-        if (!root.empty() && Contains(root, wanted) && (!best || root.size() > bestLength)) {
-            best = &volume;
-            bestLength = root.size();
-        }
-    }
-    return best;
 }
 
 }  // namespace platform

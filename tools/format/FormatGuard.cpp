@@ -57,6 +57,12 @@ const std::vector<std::string>& SystemFolders() {
     return folders;
 }
 
+bool NamesRoot(const platform::Volume& volume, const std::string& root) { return volume.root == WithSlash(root); }
+
+std::string RefusalOf(const platform::Volume& volume, const std::vector<std::string>& keepFolders) {
+    return FormatRefusal(volume, platform::ReadMountInfo("/proc/self/mountinfo"), "/sys", keepFolders);
+}
+
 std::string FormatRefusal(const platform::Volume& volume, const std::vector<platform::MountEntry>& mounts,
                           const std::string& sysRoot, const std::vector<std::string>& keepFolders) {
     if (volume.type != platform::DriveType::Removable) return volume.root + " is not a removable volume";

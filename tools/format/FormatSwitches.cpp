@@ -14,6 +14,17 @@ bool Split(const std::string& arg, std::string& name, std::string& value) {
     return true;
 }
 
+// The volume's root as the system spells an absolute path: "/..." on Linux, a drive root
+// such as "E:\\" on Windows.
+bool IsRootPath(const std::string& arg) {
+#ifdef _WIN32
+    return arg.size() >= 3 && std::isalpha(static_cast<unsigned char>(arg[0])) && arg[1] == ':' &&
+           (arg[2] == '\\' || arg[2] == '/');
+#else
+    return !arg.empty() && arg[0] == '/';
+#endif
+}
+
 bool KnownFileSystem(const std::string& name) {
     return name == "FAT" || name == "FAT32" || name == "EXFAT" || name == "NTFS";
 }
@@ -44,7 +55,7 @@ std::optional<FormatSwitches> ParseFormatSwitches(const std::vector<std::string>
     // The root comes last; an absolute path begins with '/' too, so a last argument that
     // reads as a switch means the root was left out.
     FormatSwitches probe;
-    if (args.empty() || args.back().empty() || args.back()[0] != '/' || TakeSwitch(args.back(), probe)) {
+    if (args.empty() || !IsRootPath(args.back()) || TakeSwitch(args.back(), probe)) {
         error = "the last argument must be the volume's root (an absolute path)";
         return std::nullopt;
     }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "NorvaleVersion.h"
-#include "platform/MountInfo.h"
 #include "platform/Volumes.h"
 #include "tools/format/FormatGuard.h"
 #include "tools/format/FormatSwitches.h"
@@ -28,7 +27,8 @@ void PrintUsage(FILE* out) {
         "EXFAT or NTFS), /V: the label, /Q asks for a quick format, /Y confirms. A volume\n"
         "that is not removable, or holds the root file system, a system folder or a\n"
         "/KEEP: folder, is refused. A volume simulated through NORVALE_VOLUMES is formatted\n"
-        "by its own format_command.\n"
+        "by its own format_command. On Windows ROOT is a drive (E:\\), formatted by the\n"
+        "system's format.com, and a volume that holds a system folder is refused.\n"
         "Exit codes: 0 formatted, 1 failed, 2 usage error, 3 refused.\n",
         out);
 }
@@ -37,8 +37,6 @@ int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "norvale-format: %s\n", message.c_str());
     return code;
 }
-
-std::string WithSlash(const std::string& path) { return !path.empty() && path.back() == '/' ? path : path + "/"; }
 
 // Keep folders as the file system resolves them, so a link or "..", cannot hide one.
 std::vector<std::string> Resolved(const std::vector<std::string>& folders) {
@@ -54,10 +52,9 @@ std::vector<std::string> Resolved(const std::vector<std::string>& folders) {
 int Format(const FormatSwitches& switches) {
     std::optional<platform::Volume> volume;
     for (platform::Volume& candidate : platform::ListVolumes())
-        if (candidate.root == WithSlash(switches.root)) volume = std::move(candidate);
+        if (NamesRoot(candidate, switches.root)) volume = std::move(candidate);
     if (!volume) return Fail(kRefused, switches.root + " is not the root of a mounted volume");
-    std::string refusal = FormatRefusal(*volume, platform::ReadMountInfo("/proc/self/mountinfo"), "/sys",
-                                        Resolved(switches.keepFolders));
+    std::string refusal = RefusalOf(*volume, Resolved(switches.keepFolders));
     if (!refusal.empty()) return Fail(kRefused, "refused: " + refusal);
     if (!switches.confirmed) return Fail(kUsage, "nothing formatted without /Y");
     std::string error;
