@@ -25,9 +25,12 @@ include(cmake/ReleaseKey.cmake)
 
 add_subdirectory(platform)
 add_subdirectory(uikit)
-# The libraries of the program, from the window's frame to the update server's client.
+# The libraries of the program: the window's frame, the update server's client, the
+# update itself and the vehicle selection.
 add_subdirectory(frame)
 add_subdirectory(service)
+add_subdirectory(update)
+add_subdirectory(selection)
 add_subdirectory(tools/uibpack)
 add_subdirectory(tools/format)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).

@@ -17,7 +17,8 @@ template <std::size_t N>
 void CopyField(char (&field)[N], const std::string& text, const char* member) {
     CopyText(field, text);
     if (text.size() > N - 1) {
-        LOG_BOTH("model list: \"%s\" cut to %zu bytes: %s", member, std::string_view(field).size(), field);
+        LOG_BOTH("model list: \"%s\" cut to %llu bytes: %s", member,
+                 static_cast<unsigned long long>(std::string_view(field).size()), field);  // not %zu: mingw's format check
     }
 }
 

@@ -131,7 +131,8 @@ Fetch FetchList(const ModelInfoServices& services, bool isMap, const std::string
             return Fetch::Got;
         }
         if (!answer.empty())
-            LOG_BOTH("%s LIST 응답을 파일 목록으로 읽을 수 없음 (%zu bytes)", isMap ? "MAP" : "FIRMWARE", answer.size());
+            LOG_BOTH("%s LIST 응답을 파일 목록으로 읽을 수 없음 (%llu bytes)", isMap ? "MAP" : "FIRMWARE",
+                     static_cast<unsigned long long>(answer.size()));  // %zu is not in mingw's format check
         if (attempt < kListAttempts && !services.wait(kListRetryWaitMs)) return Fetch::Stopped;
     }
     return Fetch::Failed;
