@@ -36,6 +36,8 @@ add_subdirectory(tools/format)
 # The skin package and the font beside the programs (uibpack runs under Wine to pack it).
 set(NORVALE_INSTALL_APPDIR .)
 add_subdirectory(skin)
+# Norvale.exe.
+add_subdirectory(app)
 # The tray launcher and the settings tool, with the programs' icon.
 include(packaging/windows/ProgramIcon.cmake)
 add_subdirectory(tray)
