@@ -13,24 +13,18 @@
 namespace platform {
 namespace {
 
-bool Gone() {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 bool RemoveContents(const std::wstring& folder);
 
 // Removes one entry without following it: a folder with everything in it, anything else
 // (a file, a link) as itself.
 bool RemoveEntry(const std::wstring& path) {
     const DWORD attributes = EntryAttributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Gone();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorIsGone();
     if (!IsPlainFolder(attributes)) return RemoveNonFolder(path, attributes);
     // A read-only folder (a card's read-only attribute) is made writable so that it can go.
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    ClearReadOnly(path, attributes);
     if (!RemoveContents(path)) return false;
-    return RemoveDirectoryW(path.c_str()) || Gone();
+    return RemoveDirectoryW(path.c_str()) || LastErrorIsGone();
 }
 
 bool RemoveContents(const std::wstring& folder) {
@@ -38,7 +32,7 @@ bool RemoveContents(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                      nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return Gone();
+    if (search == INVALID_HANDLE_VALUE) return LastErrorIsGone();
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..") names.push_back(name);
@@ -59,7 +53,7 @@ bool RemoveBelow(const std::string& root, const std::string& relative, Removal w
     if (!WalkFolders(folder, parts, parts.size() - 1, false)) return errno == ENOENT;  // nothing there to delete
     const std::wstring last = folder + L'\\' + std::wstring(Widen(parts.back()));
     const DWORD attributes = EntryAttributes(last);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Gone();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorIsGone();
     switch (what) {
         case Removal::File:
             return RemoveNonFolder(last, attributes);

@@ -48,16 +48,23 @@ bool WalkFolders(std::wstring& path, const std::vector<std::string>& names, std:
     return true;
 }
 
-bool RemoveNonFolder(const std::wstring& path, DWORD attributes) {
-    if (IsPlainFolder(attributes)) return false;
+bool LastErrorIsGone() {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+void ClearReadOnly(const std::wstring& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+}
+
+bool RemoveNonFolder(const std::wstring& path, DWORD attributes) {
+    if (IsPlainFolder(attributes)) return false;
+    ClearReadOnly(path, attributes);
     // A link to a folder is a folder entry and goes as one; its target stays.
     const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
                                                                   : DeleteFileW(path.c_str());
-    if (removed) return true;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return removed || LastErrorIsGone();
 }
 
 }  // namespace platform

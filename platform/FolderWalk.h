@@ -28,6 +28,13 @@ bool ReachRoot(const std::string& root, std::wstring& path);
 // on the way) or the reason the folder could not be made.
 bool WalkFolders(std::wstring& path, const std::vector<std::string>& names, std::size_t count, bool create);
 
+// True when the last failed call found its file or folder missing (already gone).
+bool LastErrorIsGone();
+
+// Makes a read-only entry writable so that it can be removed, as only the folder's
+// permission counts on Linux.
+void ClearReadOnly(const std::wstring& path, DWORD attributes);
+
 // Removes a file or a link itself (a read-only file too, as on Linux, where only the
 // folder's permission counts); a folder that is no link is left alone (false).
 bool RemoveNonFolder(const std::wstring& path, DWORD attributes);
